@@ -1,0 +1,43 @@
+#include <SDL.h>
+
+#include "platform/fail.h"
+#include "platform/platform.h"
+
+namespace {
+unsigned failing_mask = 0;
+
+int virtual_fps = 0;      // 0: the real counter
+int64_t virtual_reads = -1;
+// The virtual counter starts well away from 0: the parts treat a clock of 0 as "no start time taken yet".
+constexpr uint64_t virtual_origin_ms = 1000000;
+} // namespace
+
+void plat_fail(unsigned mask) { failing_mask = mask; }
+bool plat_failing(unsigned service) { return (failing_mask & service) != 0; }
+
+uint64_t plat_counter()
+{
+    if (virtual_fps > 0) {
+        // Ticks of 1/(1000*fps) s: frame k lies exactly k*1000 ticks after the origin.
+        uint64_t k = static_cast<uint64_t>(++virtual_reads);
+        return virtual_origin_ms * static_cast<uint64_t>(virtual_fps) + k * 1000;
+    }
+    return SDL_GetPerformanceCounter();
+}
+
+uint64_t plat_counter_frequency()
+{
+    if (plat_failing(PLAT_FAIL_COUNTER)) return 0;
+    if (virtual_fps > 0) return 1000 * static_cast<uint64_t>(virtual_fps);
+    return SDL_GetPerformanceFrequency();
+}
+
+void plat_clock_virtual(int fps)
+{
+    virtual_fps = fps;
+    virtual_reads = -1;
+}
+
+int64_t plat_clock_reads() { return virtual_fps > 0 ? virtual_reads + 1 : -1; }
+
+void plat_sleep_ms(int ms) { SDL_Delay(static_cast<Uint32>(ms)); }

@@ -1,0 +1,3 @@
+// Services that tests asked to fail (see plat_fail).
+#pragma once
+bool plat_failing(unsigned service);

@@ -1,0 +1,128 @@
+// The main sequence: archive check and mount, music, driver choice, loading behind a progress screen,
+// the seven parts driven by sync mark 1, and the end sequence.
+#include <cstdio>
+#include <cstring>
+
+#include "display/display.h"
+#include "platform/platform.h"
+#include "shell/sync.h"
+#include "shell/shell.h"
+
+int32_t clock_ms = 0;
+int32_t beat_ms = 0;
+pixmap* spare_frame = nullptr;
+int driver_choice = CHOICE_DX7;
+int sound_detect = 1;
+
+part_renderer part_renderers[PART_COUNT] = {};
+part_initialiser part_initialisers[INIT_COUNT] = {};
+
+namespace {
+
+struct driver_entry {
+    int choice;
+    const char* name;
+    const char* failure;
+};
+constexpr driver_entry driver_table[] = {
+    {CHOICE_DX3, "dx3", "Failed to use DirectDraw3"},
+    {CHOICE_DX7, "dx7", "Failed to use DirectDraw7"},
+    {CHOICE_GDI, "win32gdi", "Failed to use GDI"},
+};
+
+// The renderers that show the frame only after waiting for the display: all but the morph part.
+constexpr bool waits_for_display(int part) { return part != 3; }
+
+void show(pixmap* frame) { display_blit(0, 0, frame, 0, 0, frame->width, frame->height); }
+
+int fail(const char* text, const char* caption)
+{
+    plat_message_box(text, caption);
+    return 0;
+}
+
+int end_sequence()
+{
+    display_close();
+    return 0;
+}
+
+} // namespace
+
+void fatal_message(const char* text)
+{
+    if (driver_choice != CHOICE_GDI) display_close();
+    plat_message_box(text, text);
+    if (driver_choice == CHOICE_GDI) display_close();
+}
+
+int demo_main(const char* driver_name)
+{
+    // 8-9: the display driver, from the dialog or named by the caller; a name outside the dialog's
+    // three (offline capture, tests) is a windowed driver, so the display closes after a fatal box.
+    const driver_entry* entry = nullptr;
+    for (const driver_entry& e : driver_table)
+        if (driver_name ? std::strcmp(e.name, driver_name) == 0 : e.choice == driver_choice) entry = &e;
+    if (entry) {
+        driver_choice = entry->choice;
+        if (!display_select(entry->name)) return fail(entry->failure, "Failed");
+        if (driver_choice != CHOICE_GDI) display_control(5, nullptr);
+    } else if (driver_name) {
+        driver_choice = CHOICE_GDI;
+        if (!display_select(driver_name)) {
+            char message[80];
+            std::snprintf(message, sizeof message, "Failed to use %s", driver_name);
+            return fail(message, "Failed");
+        }
+    } else {
+        return 0;
+    }
+
+    // 11-14: clock, beat, frame buffers, display.
+    uint64_t frequency = plat_counter_frequency();
+    if (frequency == 0) return fail("No high preformance timer availible.", "Failed");
+    beat_ms = static_cast<int32_t>(1000 * 0.3846153846153846);
+    pixmap* frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
+    spare_frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
+    if (!frame || !spare_frame) return fail("Too little memory..\nAlready?!", "Failed");
+    if (!display_open(SCREEN_W, SCREEN_H, "Vepa", DEPTH_32) && !display_open(SCREEN_W, SCREEN_H, "Vepa", DEPTH_24) &&
+        !display_open(SCREEN_W, SCREEN_H, "Vepa", DEPTH_16))
+        return fail("Couldn't open 320x240 in 32,24 or 16 bits depth..", "Error");
+
+    // 15-17: loading behind the progress screen, a white frame that turns black 30 rows per step.
+    mem_set8(frame->pixels, 255, SCREEN_W * SCREEN_H * 4);
+    show(frame);
+    for (int i = 0; i < INIT_COUNT; ++i) {
+        if (display_key(KEY_ESCAPE)) {
+            fatal_message("User aborted..");
+            return 0;
+        }
+        if (part_initialisers[i] && !part_initialisers[i]()) {
+            fatal_message("Failed to initialize data..");
+            return 0;
+        }
+        mem_set8(frame->pixels, 0, static_cast<uint32_t>(SCREEN_W * 30 * 4 * (i + 1)));
+        show(frame);
+    }
+    if (display_key(KEY_ESCAPE)) {
+        fatal_message("User aborted..");
+        return 0;
+    }
+
+    // The main loop: one frame per iteration, the part index advancing on sync mark 1.
+    clock_ms = 0;
+    int part = 0;
+    if (display_key(KEY_ESCAPE)) return end_sequence();
+    for (;;) {
+        double count = static_cast<double>(plat_counter());
+        clock_ms = static_cast<int32_t>(static_cast<uint32_t>(
+            static_cast<uint64_t>(static_cast<int64_t>(count * 1000.0 / static_cast<double>(frequency)))));
+        if (part_renderers[part]) part_renderers[part](frame);
+        if (waits_for_display(part)) display_control(7, nullptr);
+        show(frame);
+        if (part == 5) mem_set32(frame->pixels, 0, static_cast<uint32_t>(frame->width * frame->height));
+        if (sync_fired(1)) ++part;
+        if (part == PART_COUNT) return end_sequence();
+        if (display_key(KEY_ESCAPE)) return end_sequence();
+    }
+}

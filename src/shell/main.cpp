@@ -1,0 +1,132 @@
+// The program's entry: the command line, then the show.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "display/drivers.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "0.0"
+#endif
+
+namespace {
+
+const char* const usage =
+    "Usage: velmora [options]\n"
+    "Plays the Velmora Passage demo. With no options the setup dialog chooses the display driver.\n"
+    "\n"
+    "  --driver NAME       skip the dialog and use driver NAME: win32gdi, dx7 or dx3\n"
+    "  --window            the same as --driver win32gdi\n"
+    "  --fullscreen        the same as --driver dx7\n"
+    "  --scale K           show the window's 320x240 pixels K times larger (default: fit the desktop)\n"
+    "  --shot T1,T2,...    offline: write PNGs of the frames shown at show times T (seconds), then exit\n"
+    "  --out DIR           the folder for --shot (default: the current folder)\n"
+    "  --fps N             frames per second of the offline clock (default 60)\n"
+    "  --help              this text\n"
+    "  --version           the program's version\n";
+
+int bad_usage(const char* what, const char* arg)
+{
+    std::fprintf(stderr, "velmora: %s%s%s\n%s", what, arg ? ": " : "", arg ? arg : "", usage);
+    return 2;
+}
+
+bool parse_int(const char* text, int low, int high, int* out)
+{
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < low || v > high) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+bool parse_times(const char* text, std::vector<double>* out)
+{
+    std::string s(text);
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t comma = s.find(',', start);
+        std::string item = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        char* end = nullptr;
+        double t = std::strtod(item.c_str(), &end);
+        if (item.empty() || *end || !(t >= 0) || t > 86400) return false;
+        out->push_back(t);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return !out->empty();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* driver = nullptr;
+    const char* out_dir = ".";
+    std::vector<double> shots;
+    int fps = 60;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        auto value = [&](const char* name) -> const char* { return i + 1 < argc ? argv[++i] : (bad_usage("missing value for", name), nullptr); };
+        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (!std::strcmp(a, "--version")) {
+            std::printf("velmora %s\n", VELMORA_VERSION);
+            return 0;
+        } else if (!std::strcmp(a, "--driver")) {
+            if (!(driver = value(a))) return 2;
+        } else if (!std::strcmp(a, "--window")) {
+            driver = "win32gdi";
+        } else if (!std::strcmp(a, "--fullscreen")) {
+            driver = "dx7";
+        } else if (!std::strcmp(a, "--scale")) {
+            const char* v = value(a);
+            int k = 0;
+            if (!v) return 2;
+            if (!parse_int(v, 1, 16, &k)) return bad_usage("--scale takes a whole number from 1 to 16", v);
+            plat_window_scale(k);
+        } else if (!std::strcmp(a, "--shot")) {
+            const char* v = value(a);
+            if (!v) return 2;
+            if (!parse_times(v, &shots)) return bad_usage("--shot takes show times in seconds, e.g. 1,2.5", v);
+        } else if (!std::strcmp(a, "--out")) {
+            if (!(out_dir = value(a))) return 2;
+        } else if (!std::strcmp(a, "--fps")) {
+            const char* v = value(a);
+            if (!v) return 2;
+            if (!parse_int(v, 1, 1000, &fps)) return bad_usage("--fps takes a whole number from 1 to 1000", v);
+        } else {
+            return bad_usage("unknown option", a);
+        }
+    }
+
+    // Offline folders are named relative to where the program was started: make them absolute first.
+    std::string out_path;
+    if (!shots.empty()) {
+        mkdir(out_dir, 0777);
+        char resolved[4096];
+        if (!realpath(out_dir, resolved)) {
+            std::perror(out_dir);
+            return 2;
+        }
+        out_path = resolved;
+    }
+
+    plat_enter_program_dir();
+    if (!shots.empty()) {
+        // Offline: a virtual clock, frames to the capture driver, no boxes that wait for a click.
+        plat_clock_virtual(fps);
+        plat_message_boxes_enabled(false);
+        capture_setup(out_path.c_str(), shots.data(), static_cast<int>(shots.size()), fps);
+        display_add(&capture_driver);
+        driver = "capture";
+    }
+    // With no driver named the show opens in a window.
+    return demo_main(driver ? driver : "win32gdi");
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The show in a real window on a virtual X display with a window manager: the window opens at a whole
+# multiple of 320x240, Escape ends the show with exit code 0, and so does the window's close box.
+set -euo pipefail
+velmora=$1
+work=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+
+display=:$(( 90 + RANDOM % 400 ))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || true
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+export SDL_AUDIODRIVER=dummy
+
+wait_window() {
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name '^Vepa$' 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  echo "no window appeared" >&2
+  return 1
+}
+
+# Escape ends the show.
+"$velmora" --window >"$work/run1.log" 2>&1 &
+show=$!
+id=$(wait_window)
+eval "$(xdotool getwindowgeometry --shell "$id")"
+echo "window $WIDTH x $HEIGHT"
+[ $((WIDTH % 320)) -eq 0 ] && [ $((HEIGHT % 240)) -eq 0 ] && [ $((WIDTH / 320)) -eq $((HEIGHT / 240)) ] \
+  || { echo "window is not a whole multiple of 320x240" >&2; exit 1; }
+sleep 1
+import -window root "${GUI_SCREENSHOT:-$work/screen.png}" 2>/dev/null || true
+xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus "$id" 2>/dev/null || true
+xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
+for _ in $(seq 100); do kill -0 "$show" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$show" 2>/dev/null; then echo "Escape did not end the show" >&2; exit 1; fi
+wait "$show"; code=$?
+[ "$code" -eq 0 ] || { echo "exit code $code after Escape" >&2; cat "$work/run1.log" >&2; exit 1; }
+
+# The close box ends it the same way.
+"$velmora" --window --scale 1 >"$work/run2.log" 2>&1 &
+show=$!
+id=$(wait_window)
+sleep 0.5
+xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus "$id" 2>/dev/null || true
+xdotool key alt+F4
+for _ in $(seq 100); do kill -0 "$show" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$show" 2>/dev/null; then echo "the close box did not end the show" >&2; exit 1; fi
+wait "$show"; code=$?
+[ "$code" -eq 0 ] || { echo "exit code $code after closing" >&2; exit 1; }
+echo "gui smoke: ok"

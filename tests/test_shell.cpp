@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "display/drivers.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+#include "shell/sync.h"
+
+namespace {
+
+// Runs the show offline through the capture driver, ending after the frame at show time `until` (seconds).
+int run_offline(double until)
+{
+    static bool added = false;
+    if (!added) added = display_add(&capture_driver);
+    plat_message_boxes_enabled(false);
+    plat_clock_virtual(60);
+    sync_clear();
+    std::string dir = ::testing::TempDir();
+    capture_setup(dir.c_str(), &until, 1, 60);
+    return demo_main("capture");
+}
+
+// The text as a regular expression that matches it literally.
+std::string literally(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+void push_escape()
+{
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&e);
+}
+
+// Start-up failures, each in a fresh process: the exact text on standard error and exit code 0.
+struct startup_failure {
+    const char* name;
+    void (*arrange)();
+    const char* driver;
+    const char* text;
+};
+
+const startup_failure startup_failures[] = {
+    {"no counter", [] { plat_fail(PLAT_FAIL_COUNTER); }, "capture", "No high preformance timer availible."},
+    {"no memory", [] { mem_fail_at(2); }, "capture", "Too little memory..\nAlready?!"},
+    {"no window", [] { plat_fail(PLAT_FAIL_WINDOW); }, "win32gdi",
+     "Couldn't open 320x240 in 32,24 or 16 bits depth.."},
+    {"driver missing", [] {}, "dx7", "Failed to use DirectDraw7"},
+    {"unknown driver", [] {}, "nonesuch", "Failed to use nonesuch"},
+    {"initialiser fails", [] { part_initialisers[4] = [] { return 0; }; }, "capture",
+     "Failed to initialize data.."},
+    {"escape while loading", [] { part_initialisers[2] = [] { push_escape(); return 1; }; }, "win32gdi",
+     "User aborted.."},
+};
+
+class StartupFailure : public ::testing::TestWithParam<startup_failure> {};
+
+TEST_P(StartupFailure, ShowsItsTextAndExitsWithZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const startup_failure& f = GetParam();
+    EXPECT_EXIT(
+        {
+            plat_message_boxes_enabled(false);
+            f.arrange();
+            if (std::string(f.driver) == "capture") {
+                display_add(&capture_driver);
+                plat_clock_virtual(60);
+            }
+            std::exit(demo_main(f.driver));
+        },
+        ::testing::ExitedWithCode(0), literally(f.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, StartupFailure, ::testing::ValuesIn(startup_failures),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n) if (c == ' ') c = '_';
+                             return n;
+                         });
+
+// Black rows of the progress screen as seen by each initialiser (the frame shown after the step before).
+std::vector<int> black_rows_seen;
+template <int Step>
+int observe_progress()
+{
+    int w = 0, h = 0;
+    const uint8_t* rgb = capture_frame(&w, &h);
+    int black = 0;
+    while (black < h && rgb[static_cast<size_t>(black) * w * 3] == 0 && rgb[(static_cast<size_t>(black) * w + w - 1) * 3] == 0)
+        ++black;
+    for (int y = black; y < h; ++y)
+        if (rgb[static_cast<size_t>(y) * w * 3] != 255) return 0;  // the rest is still white
+    black_rows_seen.push_back(black);
+    return 1;
+}
+
+TEST(Shell, ProgressScreenGrowsThirtyRowsPerStep)
+{
+    part_initialisers[0] = observe_progress<0>;
+    part_initialisers[1] = observe_progress<1>;
+    part_initialisers[2] = observe_progress<2>;
+    part_initialisers[7] = observe_progress<7>;
+    EXPECT_EQ(run_offline(0), 0);
+    EXPECT_EQ(black_rows_seen, (std::vector<int>{0, 30, 60, 210}));
+    int w = 0, h = 0;
+    const uint8_t* rgb = capture_frame(&w, &h);
+    EXPECT_EQ(rgb[(239 * 320 + 5) * 3 + 1], 0);  // after the last step the whole frame is black
+    for (auto& init : part_initialisers) init = nullptr;
+}
+
+// Parts that record the order they ran in and raise mark 1 on chosen frames.
+std::vector<int> visited;
+int frames_in_part = 0;
+template <int Part>
+void marking_part(pixmap* frame)
+{
+    if (visited.empty() || visited.back() != Part) {
+        visited.push_back(Part);
+        frames_in_part = 0;
+    }
+    frame->pixels[0] = 0xFF0000FF;
+    if (++frames_in_part == 3) {
+        sync_callback(1, 0, 0);
+        if (Part == 2) sync_callback(1, 0, 0);  // twice in one frame: still only one step
+    }
+}
+
+TEST(Shell, MarkOneWalksThroughEveryPartAndEndsTheShow)
+{
+    part_renderers[0] = marking_part<0>;
+    part_renderers[1] = marking_part<1>;
+    part_renderers[2] = marking_part<2>;
+    part_renderers[3] = marking_part<3>;
+    part_renderers[4] = marking_part<4>;
+    part_renderers[5] = marking_part<5>;
+    part_renderers[6] = marking_part<6>;
+    EXPECT_EQ(run_offline(1000), 0);  // ends on the seventh mark long before the shot time
+    EXPECT_EQ(visited, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(beat_ms, 384);
+    ASSERT_NE(spare_frame, nullptr);
+    EXPECT_EQ(spare_frame->width, 320);
+    for (auto& r : part_renderers) r = nullptr;
+}
+
+TEST(Shell, ClockIsTheCounterInMilliseconds)
+{
+    static std::vector<int32_t> clocks;
+    part_renderers[0] = [](pixmap*) { clocks.push_back(clock_ms); };
+    EXPECT_EQ(run_offline(0.05), 0);
+    part_renderers[0] = nullptr;
+    ASSERT_EQ(clocks.size(), 4u);  // frames 0..3 at 60 frames per second
+    EXPECT_NE(clocks[0], 0);
+    EXPECT_EQ(clocks[1] - clocks[0], 16);
+    EXPECT_EQ(clocks[3] - clocks[0], 50);
+}
+
+TEST(Sync, FiredOnceAndRecentWindow)
+{
+    sync_clear();
+    clock_ms = 5000;
+    int32_t e = -7;
+    EXPECT_EQ(sync_recent(4, 307, &e), 0);
+    EXPECT_EQ(e, -7);
+    EXPECT_EQ(sync_fired(4), 0);
+    sync_callback(4, 1, 2);
+    EXPECT_EQ(sync_fired(4), 1);
+    EXPECT_EQ(sync_fired(4), 0);
+    clock_ms = 5100;
+    EXPECT_EQ(sync_recent(4, 307, &e), 1);
+    EXPECT_EQ(e, 100);
+    clock_ms = 5400;
+    EXPECT_EQ(sync_recent(4, 307, &e), 0);
+    EXPECT_EQ(e, 400);
+    sync_callback(4, 0, 0);
+    sync_callback(4, 0, 0);
+    EXPECT_EQ(sync_fired(4), 1);  // fired twice since the last question: reported once
+    EXPECT_EQ(sync_fired(4), 0);
+}
+
+} // namespace
