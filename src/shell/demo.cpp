@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "display/display.h"
+#include "io/io.h"
 #include "platform/platform.h"
 #include "shell/sync.h"
 #include "shell/shell.h"
@@ -41,6 +44,24 @@ int fail(const char* text, const char* caption)
     return 0;
 }
 
+// Steps 1-6: the archive's checksum, then the archive mounted as the file system with its password.
+bool mount_archive()
+{
+    int size = 0;
+    uint8_t* data = io_load(ARCHIVE_NAME, &size);
+    uint32_t sum = 0;
+    if (data) {
+        sum = static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(size)));
+        mem_release(data);
+    }
+    if (sum != ARCHIVE_CRC_STORED + 1) return fail("CRC Check on zip failed", "Error");
+    iodm_current();
+    if (!iodm_add(&zip_driver)) return fail("Error loading packed file sytem.", "Error");
+    if (!iodm_init_driver("zipdrv", ARCHIVE_NAME)) return fail("Error initializing packed file sytem.", "Error");
+    iodm_select("zipdrv");
+    return zip_driver.control(nullptr, ZIP_SET_PASSWORD, const_cast<char*>(ARCHIVE_PASSWORD)) != -1;
+}
+
 int end_sequence()
 {
     display_close();
@@ -58,6 +79,8 @@ void fatal_message(const char* text)
 
 int demo_main(const char* driver_name)
 {
+    if (!mount_archive()) return 0;
+
     // 8-9: the display driver, from the dialog or named by the caller; a name outside the dialog's
     // three (offline capture, tests) is a windowed driver, so the display closes after a fatal box.
     const driver_entry* entry = nullptr;

@@ -1,0 +1,116 @@
+// The plain-file driver over the standard library's buffered streams.
+#include <cstdio>
+#include <cstring>
+
+#include "image/pixmap.h"
+#include "io/io.h"
+
+namespace {
+
+int error_code = 0;
+
+int std_init(const char*) { return 1; }
+int std_deinit() { return 1; }
+
+io_file* std_open(const char* name, const char* mode)
+{
+    io_file* f = static_cast<io_file*>(mem_get(sizeof(io_file)));
+    if (!f) {
+        error_code = 1;
+        return nullptr;
+    }
+    std::memset(f, 0, sizeof *f);
+    f->stream = std::fopen(name, mode);
+    if (!f->stream) {
+        error_code = 2;
+        mem_release(f);
+        return nullptr;
+    }
+    f->flags = IO_LITTLE_ENDIAN;
+    f->driver = &stdio_driver;
+    return f;
+}
+
+int std_close(io_file* f)
+{
+    std::fclose(f->stream);
+    mem_release(f);
+    return 0;
+}
+
+int std_read(io_file* f, void* buffer, int count)
+{
+    if (count <= 0) return 0;
+    size_t got = std::fread(buffer, 1, static_cast<size_t>(count), f->stream);
+    if (got < static_cast<size_t>(count) && !std::feof(f->stream)) error_code = 4;
+    return static_cast<int>(got);
+}
+
+int std_write(io_file* f, const void* buffer, int count)
+{
+    if (count <= 0) return 0;
+    size_t put = std::fwrite(buffer, 1, static_cast<size_t>(count), f->stream);
+    if (put < static_cast<size_t>(count) && std::ferror(f->stream)) error_code = 5;
+    return static_cast<int>(put);
+}
+
+int std_control(io_file* f, int code, void* argument)
+{
+    if (!f) {
+        error_code = 8;
+        return -1;
+    }
+    if (f->seek_origin) {
+        // An armed seek: this call's code is the offset.
+        int origin = f->seek_origin == IO_SEEK_SET ? SEEK_SET : f->seek_origin == IO_SEEK_CUR ? SEEK_CUR : SEEK_END;
+        f->seek_origin = 0;
+        return std::fseek(f->stream, code, origin) == 0 ? 0 : -1;
+    }
+    switch (code) {
+    case IO_EOF: return std::feof(f->stream) ? 1 : 0;
+    case IO_TELL: return static_cast<int>(std::ftell(f->stream));
+    case IO_GETPOS:
+        if (std::fgetpos(f->stream, static_cast<fpos_t*>(argument)) != 0) {
+            error_code = 6;
+            return -1;
+        }
+        return 0;
+    case IO_SETPOS:
+        if (std::fsetpos(f->stream, static_cast<const fpos_t*>(argument)) != 0) {
+            error_code = 7;
+            return -1;
+        }
+        return 0;
+    case IO_SIZE: {
+        long here = std::ftell(f->stream);
+        std::fseek(f->stream, 0, SEEK_END);
+        long size = std::ftell(f->stream);
+        std::fseek(f->stream, here, SEEK_SET);
+        return static_cast<int>(size);
+    }
+    case IO_SEEK_SET:
+    case IO_SEEK_CUR:
+    case IO_SEEK_END: f->seek_origin = code; return 0;
+    default: error_code = 3; return -1;
+    }
+}
+
+const char* std_message(io_file*)
+{
+    static const char* const texts[] = {
+        "[stdio] No error, so far...", "[stdio] Unable to allocate memory", "[stdio] Unable to open file",
+        "[stdio] Bad cntl code", "[stdio] Error reading file", "[stdio] Error writing file",
+        "[stdio] Error getting position", "[stdio] Error setting position",
+        "[stdio] Expecting file argument to control function",
+    };
+    const char* t = error_code >= 0 && error_code <= 8 ? texts[error_code] : "[stdio] Ambiguous error...";
+    error_code = 0;
+    return t;
+}
+
+} // namespace
+
+const io_driver stdio_driver = {
+    "stdio", "Stdio device driver / v1.0.4 / the Velmora Passage team",
+    std_init, std_deinit, std_open, std_close, std_read, std_write, std_control, std_message,
+};

@@ -1,0 +1,28 @@
+// Small helpers for tests that need files on disk.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "writers.h"
+
+// A fresh folder under the test's temporary directory.
+inline std::string fixture_dir()
+{
+    static int n = 0;
+    std::string dir = ::testing::TempDir() + "velmora_fixture_" + std::to_string(getpid()) + "_" + std::to_string(n++);
+    mkdir(dir.c_str(), 0777);
+    return dir;
+}
+
+// Writes data to dir/name and returns the path.
+inline std::string fixture_file(const std::string& dir, const std::string& name, const bytes& data)
+{
+    std::string path = dir + "/" + name;
+    EXPECT_TRUE(write_file(path, data)) << path;
+    return path;
+}
+
+inline bytes as_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }

@@ -1,0 +1,40 @@
+// The data builder: generates every member of the show's archive and writes data.wef.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+#include "writers.h"
+
+namespace {
+
+bytes text(const std::string& s) { return bytes(s.begin(), s.end()); }
+
+std::vector<zip_member> members()
+{
+    std::vector<zip_member> m;
+    // The classic description file, readable by anyone, and the production notes behind the password.
+    m.push_back({"FILE_ID.DIZ", text("VELMORA PASSAGE\r\na night-sea journey in seven parts\r\nby VESKO\r\n"), false});
+    m.push_back({"VELMORA.NFO",
+                 text("VELMORA PASSAGE - by VESKO\r\n\r\n"
+                      "code ....... VESKO\r\nmusic ...... VESKO\r\ngraphics ... VESKO\r\n\r\n"
+                      "320x240, seven parts, one module, all data generated.\r\n"),
+                 true});
+    return m;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mkdata OUT.wef\n");
+        return 2;
+    }
+    bytes archive = zip_archive(members(), ARCHIVE_PASSWORD, "Velmora Passage data ", true, ARCHIVE_CRC_STORED + 1);
+    if (!write_file(argv[1], archive)) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    return 0;
+}
