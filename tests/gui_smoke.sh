@@ -56,4 +56,19 @@ for _ in $(seq 100); do kill -0 "$show" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$show" 2>/dev/null; then echo "the close box did not end the show" >&2; exit 1; fi
 wait "$show"; code=$?
 [ "$code" -eq 0 ] || { echo "exit code $code after closing" >&2; exit 1; }
+# Without data.wef beside it the program shows the checksum error in a box, and OK ends it with code 0.
+mkdir "$work/alone"
+cp "$velmora" "$work/alone/"
+"$work/alone/$(basename "$velmora")" --window >"$work/run3.log" 2>&1 &
+show=$!
+for _ in $(seq 100); do grep -q "CRC Check on zip failed" "$work/run3.log" && break; sleep 0.1; done
+grep -q "CRC Check on zip failed" "$work/run3.log" || { echo "no checksum message" >&2; exit 1; }
+sleep 1  # the box takes the focus when it appears
+import -window root "${GUI_ERROR_SCREENSHOT:-$work/error.png}" 2>/dev/null || true
+kill -0 "$show" 2>/dev/null || { echo "the program did not wait for the box" >&2; exit 1; }
+xdotool key Return
+for _ in $(seq 100); do kill -0 "$show" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$show" 2>/dev/null; then echo "the message box did not close" >&2; exit 1; fi
+wait "$show"; code=$?
+[ "$code" -eq 0 ] || { echo "exit code $code after the message box" >&2; exit 1; }
 echo "gui smoke: ok"

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "display/drivers.h"
+#include "fixtures.h"
+#include "io/io.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "shell/sync.h"
@@ -21,6 +24,8 @@ int run_offline(double until)
     plat_message_boxes_enabled(false);
     plat_clock_virtual(60);
     sync_clear();
+    iodm_current();
+    iodm_select("stdio");  // as at the program's start: the archive is read as a plain file
     std::string dir = ::testing::TempDir();
     capture_setup(dir.c_str(), &until, 1, 60);
     return demo_main("capture");
@@ -53,9 +58,30 @@ struct startup_failure {
     const char* text;
 };
 
+// Runs the show from a fresh folder holding the given data.wef (none when empty).
+void in_folder_with_archive(const bytes& archive)
+{
+    std::string dir = fixture_dir();
+    if (!archive.empty()) fixture_file(dir, "data.wef", archive);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+}
+
 const startup_failure startup_failures[] = {
+    {"no archive", [] { in_folder_with_archive({}); }, "capture", "^Error: CRC Check on zip failed\n$"},
+    {"archive with the stored checksum",
+     [] { in_folder_with_archive(zip_archive({}, "", "", true, ARCHIVE_CRC_STORED)); }, "capture",
+     "CRC Check on zip failed"},
+    {"checksum right but not an archive",
+     [] {
+         bytes junk = as_bytes("not an archive at all");
+         uint32_t crc = static_cast<uint32_t>(crc32(0, junk.data(), static_cast<uInt>(junk.size())));
+         uint32_t patch = crc_patch(crc, ARCHIVE_CRC_STORED + 1);
+         for (int i = 0; i < 4; ++i) junk.push_back(static_cast<uint8_t>(patch >> (8 * i)));
+         in_folder_with_archive(junk);
+     },
+     "capture", "Error initializing packed file sytem."},
     {"no counter", [] { plat_fail(PLAT_FAIL_COUNTER); }, "capture", "No high preformance timer availible."},
-    {"no memory", [] { mem_fail_at(2); }, "capture", "Too little memory..\nAlready?!"},
+    {"no memory", [] { mem_fail_at(2, SCREEN_W * SCREEN_H * 4); }, "capture", "Too little memory..\nAlready?!"},
     {"no window", [] { plat_fail(PLAT_FAIL_WINDOW); }, "win32gdi",
      "Couldn't open 320x240 in 32,24 or 16 bits depth.."},
     {"driver missing", [] {}, "dx7", "Failed to use DirectDraw7"},
@@ -82,7 +108,7 @@ TEST_P(StartupFailure, ShowsItsTextAndExitsWithZero)
             }
             std::exit(demo_main(f.driver));
         },
-        ::testing::ExitedWithCode(0), literally(f.text));
+        ::testing::ExitedWithCode(0), f.text[0] == '^' ? std::string(f.text) : literally(f.text));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, StartupFailure, ::testing::ValuesIn(startup_failures),
@@ -166,6 +192,15 @@ TEST(Shell, ClockIsTheCounterInMilliseconds)
     EXPECT_NE(clocks[0], 0);
     EXPECT_EQ(clocks[1] - clocks[0], 16);
     EXPECT_EQ(clocks[3] - clocks[0], 50);
+
+    // The show mounted the archive: members, encrypted or not, open by name.
+    for (const char* member : {"VELMORA.NFO", "file_id.diz"}) {
+        int size = 0;
+        uint8_t* b = io_load(member, &size);
+        ASSERT_NE(b, nullptr) << member << ": " << io_message();
+        EXPECT_NE(std::string(reinterpret_cast<char*>(b)).find("VELMORA PASSAGE"), std::string::npos);
+        mem_release(b);
+    }
 }
 
 TEST(Sync, FiredOnceAndRecentWindow)

@@ -19,10 +19,11 @@ struct alignas(16) block_header {
 static_assert(sizeof(block_header) % 16 == 0, "header keeps malloc's alignment");
 
 int fail_countdown = 0;
+size_t fail_min_size = 0;
 
-bool injected_failure()
+bool injected_failure(size_t size)
 {
-    if (fail_countdown <= 0) return false;
+    if (fail_countdown <= 0 || size < fail_min_size) return false;
     return --fail_countdown == 0;
 }
 
@@ -45,12 +46,16 @@ int fade_builds = 0;
 
 } // namespace
 
-void mem_fail_at(int n) { fail_countdown = n; }
+void mem_fail_at(int n, size_t min_size)
+{
+    fail_countdown = n;
+    fail_min_size = min_size;
+}
 
 void* mem_get_aligned(size_t size, int k)
 {
     size_t mask = (size_t{1} << k) - 1;
-    if (size > SIZE_MAX - mask - sizeof(block_header) || injected_failure()) {
+    if (size > SIZE_MAX - mask - sizeof(block_header) || injected_failure(size)) {
         mem_error = 1;
         return nullptr;
     }
@@ -82,7 +87,7 @@ void* mem_resize(void* block, size_t new_size)
     size_t mask = (size_t{1} << k) - 1;
     void* old_raw = h->raw;
     size_t offset = sizeof(block_header) + h->gap;
-    if (new_size > SIZE_MAX - mask - sizeof(block_header) || injected_failure()) {
+    if (new_size > SIZE_MAX - mask - sizeof(block_header) || injected_failure(new_size)) {
         mem_error = 1;
         return nullptr;
     }

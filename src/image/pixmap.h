@@ -50,5 +50,5 @@ void pixels_fade_to(uint32_t* dst, const uint32_t* src, uint32_t colour, float a
 // How many times pixels_fade_to has built its table (lets callers see that a constant fade costs one build).
 int pixels_fade_builds();
 
-// Test hook: the n-th allocation from now (1 = the next) fails; 0 switches failures off.
-void mem_fail_at(int n);
+// Test hook: the n-th allocation of at least min_size bytes from now (1 = the next) fails; 0 switches it off.
+void mem_fail_at(int n, size_t min_size = 0);

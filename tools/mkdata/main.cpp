@@ -27,8 +27,17 @@ std::vector<zip_member> members()
 
 int main(int argc, char** argv)
 {
+    // mkdata --members DIR writes each member as a plain file, for checking the archive from outside.
+    if (argc == 3 && std::string(argv[1]) == "--members") {
+        for (const zip_member& m : members())
+            if (!write_file(std::string(argv[2]) + "/" + m.name, m.data)) {
+                std::perror(m.name.c_str());
+                return 1;
+            }
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: mkdata OUT.wef\n");
+        std::fprintf(stderr, "usage: mkdata OUT.wef | mkdata --members DIR\n");
         return 2;
     }
     bytes archive = zip_archive(members(), ARCHIVE_PASSWORD, "Velmora Passage data ", true, ARCHIVE_CRC_STORED + 1);
