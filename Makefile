@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test build deps clean
+.PHONY: run test build sanitize deps clean
 
 deps:
 	@bash tools/deps.sh
@@ -14,8 +14,15 @@ build: deps
 run: build
 	@bash tools/run.sh $(BUILD)
 
-test: build
+# Every test on the normal build, then the unit tests again with AddressSanitizer and UBSan, which catch
+# the loaders reading or writing outside their buffers on damaged input.
+test: build sanitize
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)-san && ctest --output-on-failure -j $(JOBS) -L unit
+
+sanitize: deps
+	cmake -S . -B $(BUILD)-san -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+	cmake --build $(BUILD)-san -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-san

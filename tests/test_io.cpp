@@ -145,7 +145,7 @@ io_file* mem_open(const char*, const char*)
 int mem_read(io_file*, void* buf, int n)
 {
     int got = static_cast<int>(std::min<size_t>(static_cast<size_t>(n), stream_bytes.size() - stream_pos));
-    std::memcpy(buf, stream_bytes.data() + stream_pos, static_cast<size_t>(got));
+    if (got > 0) std::memcpy(buf, stream_bytes.data() + stream_pos, static_cast<size_t>(got));
     stream_pos += static_cast<size_t>(got);
     stream_reads.push_back(got);
     return got;
