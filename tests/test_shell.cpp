@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "display/drivers.h"
 #include "fixtures.h"
 #include "io/io.h"
+#include "math/vecmath.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "shell/sync.h"
@@ -136,6 +138,8 @@ int observe_progress()
 
 TEST(Shell, ProgressScreenGrowsThirtyRowsPerStep)
 {
+    part_initialiser saved[INIT_COUNT];
+    std::copy(part_initialisers, part_initialisers + INIT_COUNT, saved);
     part_initialisers[0] = observe_progress<0>;
     part_initialisers[1] = observe_progress<1>;
     part_initialisers[2] = observe_progress<2>;
@@ -145,7 +149,7 @@ TEST(Shell, ProgressScreenGrowsThirtyRowsPerStep)
     int w = 0, h = 0;
     const uint8_t* rgb = capture_frame(&w, &h);
     EXPECT_EQ(rgb[(239 * 320 + 5) * 3 + 1], 0);  // after the last step the whole frame is black
-    for (auto& init : part_initialisers) init = nullptr;
+    std::copy(saved, saved + INIT_COUNT, part_initialisers);
 }
 
 // Parts that record the order they ran in and raise mark 1 on chosen frames.
@@ -177,6 +181,7 @@ TEST(Shell, MarkOneWalksThroughEveryPartAndEndsTheShow)
     EXPECT_EQ(run_offline(1000), 0);  // ends on the seventh mark long before the shot time
     EXPECT_EQ(visited, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(beat_ms, 384);
+    EXPECT_NE(sin_table, nullptr);  // the sine table is the second loading step
     ASSERT_NE(spare_frame, nullptr);
     EXPECT_EQ(spare_frame->width, 320);
     for (auto& r : part_renderers) r = nullptr;

@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "io/io.h"
+#include "math/vecmath.h"
 #include "platform/platform.h"
 #include "shell/sync.h"
 #include "shell/shell.h"
@@ -18,7 +19,7 @@ int driver_choice = CHOICE_DX7;
 int sound_detect = 1;
 
 part_renderer part_renderers[PART_COUNT] = {};
-part_initialiser part_initialisers[INIT_COUNT] = {};
+part_initialiser part_initialisers[INIT_COUNT] = {nullptr, build_sin_table};
 
 namespace {
 

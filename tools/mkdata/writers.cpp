@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "io/pkcipher.h"
@@ -93,6 +94,51 @@ std::string sp_text(int channels, const std::vector<sp_key>& keys, int marker)
     }
     s << marker << "\n";
     return s.str();
+}
+
+namespace {
+void put_float(bytes& b, float f)
+{
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    put32(b, v);
+}
+void put_text(bytes& b, const std::string& s, size_t width)
+{
+    for (size_t i = 0; i < width; ++i) b.push_back(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+}
+} // namespace
+
+bytes v3o_bytes(const std::string& name, const std::vector<v3o_material>& materials, const std::vector<float>& xyz,
+                const std::vector<v3o_face>& faces, uint32_t texture_count)
+{
+    bytes b;
+    put32(b, 0x4F335600);  // two header values the loader passes over
+    put16(b, 1);
+    put_text(b, name, 32);
+    put32(b, 0);
+    put32(b, static_cast<uint32_t>(materials.size()));
+    put32(b, texture_count);
+    put32(b, static_cast<uint32_t>(faces.size()));
+    put32(b, static_cast<uint32_t>(xyz.size() / 3));
+    if (texture_count) {
+        put_text(b, "external.tga", 64);
+        put32(b, 0);
+    }
+    for (const v3o_material& m : materials) {
+        put_text(b, m.name, 64);
+        put32(b, m.flags);
+        b.insert(b.end(), m.colour, m.colour + 3);
+        put32(b, m.value);
+    }
+    for (float f : xyz) put_float(b, f);
+    for (const v3o_face& f : faces) {
+        put32(b, f.kind);
+        put32(b, f.material);
+        for (uint32_t i : f.indices) put32(b, i);
+        for (float t : f.uv) put_float(b, t);
+    }
+    return b;
 }
 
 uint32_t crc_patch(uint32_t crc, uint32_t target)

@@ -19,6 +19,22 @@ struct sp_key {
 // A .sp text file of the keys, each with `channels` values, ending with the marker.
 std::string sp_text(int channels, const std::vector<sp_key>& keys, int marker = 666);
 
+// A V3O mesh file: materials, vertices and faces as the loader reads them (kind 4 = triangle).
+struct v3o_material {
+    std::string name;
+    uint32_t flags;  // 0x10: its triangles carry texture coordinates
+    uint8_t colour[3];
+    uint32_t value;
+};
+struct v3o_face {
+    uint32_t kind;
+    uint32_t material;
+    std::vector<uint32_t> indices;  // 1, 2 or 3 by kind
+    std::vector<float> uv;          // 6 for triangles of a textured material
+};
+bytes v3o_bytes(const std::string& name, const std::vector<v3o_material>& materials,
+                const std::vector<float>& xyz, const std::vector<v3o_face>& faces, uint32_t texture_count = 0);
+
 // One archive member.
 struct zip_member {
     std::string name;
