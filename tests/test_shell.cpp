@@ -25,6 +25,8 @@ int run_offline(double until)
     if (!added) added = display_add(&capture_driver);
     plat_message_boxes_enabled(false);
     plat_clock_virtual(60);
+    plat_music_output(PLAT_AUDIO_OFFLINE);
+    first_part = 0;
     sync_clear();
     iodm_current();
     iodm_select("stdio");  // as at the program's start: the archive is read as a plain file

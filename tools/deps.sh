@@ -3,9 +3,9 @@
 set -euo pipefail
 packages=(
   cmake g++ make pkg-config
-  libsdl2-dev zlib1g-dev libpng-dev
+  libsdl2-dev zlib1g-dev libpng-dev libopenmpt-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth openbox xdotool imagemagick unzip python3
+  xvfb xauth openbox xdotool imagemagick unzip python3 openmpt123 ffmpeg
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Plays the show in a window, or explains what to do on a machine without a display.
+# Plays the show in a window; on a machine without a display, records it to a video file instead.
 set -u
 build=${1:-build}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  cat >&2 <<MSG
-There is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so the show cannot open a window.
-Offline, it can still write its frames as pictures, e.g.:
-  $build/velmora --shot 1,2,3 --out shots
-MSG
-  exit 1
+  video="$(cd "$build" && pwd)/velmora.mp4"
+  echo "There is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set): recording the show instead." >&2
+  SDL_VIDEODRIVER=dummy "$build/velmora" --record "$video" || exit 1
+  echo "The show is in $video"
+  echo "Single frames: $build/velmora --shot 10,60,120 --out shots"
+  exit 0
 fi
 exec "$build/velmora" --window

@@ -21,6 +21,88 @@ std::vector<int64_t> shot_frames;  // sorted frame numbers still to write
 int written = 0;
 int error_code = 0;
 
+// Recording: every frame to a folder of PNGs or to an encoder, the sound collected until the end.
+enum { RECORD_NONE, RECORD_FOLDER, RECORD_VIDEO } record_mode = RECORD_NONE;
+std::string record_out, video_tmp, audio_tmp;
+int record_fps = 60;
+FILE* encoder = nullptr;
+int64_t recorded_frames = 0;
+std::vector<int16_t> sound;
+
+void put_le(std::vector<uint8_t>& b, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate)
+{
+    std::vector<uint8_t> h;
+    uint32_t data_bytes = static_cast<uint32_t>(samples.size() * 2);
+    h.insert(h.end(), {'R', 'I', 'F', 'F'});
+    put_le(h, 36 + data_bytes, 4);
+    h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put_le(h, 16, 4);
+    put_le(h, 1, 2);
+    put_le(h, 2, 2);
+    put_le(h, static_cast<uint32_t>(rate), 4);
+    put_le(h, static_cast<uint32_t>(rate) * 4, 4);
+    put_le(h, 4, 2);
+    put_le(h, 16, 2);
+    h.insert(h.end(), {'d', 'a', 't', 'a'});
+    put_le(h, data_bytes, 4);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(h.data(), 1, h.size(), f) == h.size() &&
+              std::fwrite(samples.data(), 2, samples.size(), f) == samples.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string quoted(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+void record_frame()
+{
+    ++recorded_frames;
+    if (record_mode == RECORD_FOLDER) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(recorded_frames - 1));
+        if (!plat_write_png((record_out + name).c_str(), frame.data(), width, height))
+            std::fprintf(stderr, "cannot write %s%s\n", record_out.c_str(), name);
+    } else if (encoder) {
+        std::fwrite(frame.data(), 1, frame.size(), encoder);
+    }
+}
+
+// The sound matches the frames: cut or padded with silence to their length.
+void finish_recording()
+{
+    size_t wanted = static_cast<size_t>(recorded_frames * PLAT_MUSIC_RATE / record_fps) * 2;
+    sound.resize(wanted, 0);
+    if (record_mode == RECORD_FOLDER) {
+        write_wav(record_out + "/music.wav", sound, PLAT_MUSIC_RATE);
+        std::printf("recorded %lld frames and music.wav into %s\n", static_cast<long long>(recorded_frames),
+                    record_out.c_str());
+    } else if (record_mode == RECORD_VIDEO) {
+        if (encoder) plat_pipe_close(encoder);
+        encoder = nullptr;
+        write_wav(audio_tmp, sound, PLAT_MUSIC_RATE);
+        std::string mux = "ffmpeg -y -loglevel error -i " + quoted(video_tmp) + " -i " + quoted(audio_tmp) +
+                          " -c:v copy -c:a aac -b:a 192k -shortest " + quoted(record_out);
+        int status = plat_run(mux.c_str());
+        std::remove(video_tmp.c_str());
+        std::remove(audio_tmp.c_str());
+        if (status == 0)
+            std::printf("recorded %s\n", record_out.c_str());
+        else
+            std::fprintf(stderr, "ffmpeg could not write %s\n", record_out.c_str());
+    }
+    record_mode = RECORD_NONE;
+}
+
 int cap_open(int w, int h, const char*, unsigned)
 {
     if (w <= 0 || h <= 0) {
@@ -38,6 +120,7 @@ int cap_close()
 {
     if (!is_open) return 0;
     is_open = false;
+    if (record_mode != RECORD_NONE) finish_recording();
     return 1;
 }
 
@@ -77,7 +160,10 @@ int cap_blit(int dst_x, int dst_y, const pixmap* src, int src_x, int src_y, int 
     has_frame = true;
     // The frame shown after the k-th clock reading of the show is frame k-1; loading screens come before.
     int64_t reads = plat_clock_reads();
-    if (reads > 0) write_shots(reads - 1);
+    if (reads > 0) {
+        write_shots(reads - 1);
+        if (record_mode != RECORD_NONE) record_frame();
+    }
     return 1;
 }
 
@@ -119,6 +205,35 @@ void capture_setup(const char* dir, const double* times, int count, int fps)
         shot_frames.push_back(static_cast<int64_t>(std::floor(times[i] * fps + 1e-6)));
     std::sort(shot_frames.begin(), shot_frames.end());
     written = 0;
+}
+
+int capture_record(const char* out, int fps)
+{
+    record_out = out;
+    record_fps = fps;
+    recorded_frames = 0;
+    sound.clear();
+    std::string ext = record_out.size() > 4 ? record_out.substr(record_out.size() - 4) : "";
+    if (ext != ".mp4" && ext != ".mkv") {
+        record_mode = RECORD_FOLDER;
+        return 1;
+    }
+    record_mode = RECORD_VIDEO;
+    video_tmp = record_out + ".video" + ext;
+    audio_tmp = record_out + ".sound.wav";
+    std::string cmd = "ffmpeg -y -loglevel error -f rawvideo -pix_fmt rgb24 -s 320x240 -r " + std::to_string(fps) +
+                      " -i - -c:v libx264 -preset medium -crf 16 -pix_fmt yuv420p " + quoted(video_tmp);
+    encoder = plat_pipe_open(cmd.c_str());
+    if (!encoder) {
+        record_mode = RECORD_NONE;
+        return 0;
+    }
+    return 1;
+}
+
+void capture_audio(const int16_t* frames, int count)
+{
+    if (record_mode != RECORD_NONE) sound.insert(sound.end(), frames, frames + 2 * count);
 }
 
 const uint8_t* capture_frame(int* w, int* h)

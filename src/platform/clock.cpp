@@ -40,4 +40,6 @@ void plat_clock_virtual(int fps)
 
 int64_t plat_clock_reads() { return virtual_fps > 0 ? virtual_reads + 1 : -1; }
 
+int plat_clock_fps() { return virtual_fps; }
+
 void plat_sleep_ms(int ms) { SDL_Delay(static_cast<Uint32>(ms)); }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
@@ -42,3 +43,9 @@ int plat_write_png(const char* path, const uint8_t* rgb, int width, int height)
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0;
 }
+
+FILE* plat_pipe_open(const char* command) { return popen(command, "w"); }
+
+int plat_pipe_close(FILE* pipe) { return pclose(pipe); }
+
+int plat_run(const char* command) { return std::system(command); }

@@ -2,6 +2,7 @@
 // GTK, libopenmpt or libpng; the rest of the program sees these functions.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 // ---- clock --------------------------------------------------------------------------------------
 // Ticks of the high-resolution counter (a virtual counter in offline mode).
@@ -13,6 +14,8 @@ uint64_t plat_counter_frequency();
 void plat_clock_virtual(int fps);
 // Offline mode: how many times the virtual counter has been read (-1 in real-time mode).
 int64_t plat_clock_reads();
+// Offline mode: the virtual clock's frames per second (0 in real-time mode).
+int plat_clock_fps();
 // Sleeps for ms milliseconds.
 void plat_sleep_ms(int ms);
 
@@ -51,11 +54,48 @@ int plat_caps_lock();
 // Whole scale factor of the window: 0 = the largest that fits about two thirds of the desktop.
 void plat_window_scale(int factor);
 
+// ---- music player ----
+// How the music is heard: through the sound device (a silent real-time clock when there is none), a
+// silent real-time clock, or rendered in lock-step with the virtual clock (offline).
+enum plat_audio_mode { PLAT_AUDIO_DEVICE, PLAT_AUDIO_SILENT, PLAT_AUDIO_OFFLINE };
+void plat_music_output(plat_audio_mode mode);
+// Starts the sound system; 1 (a missing device is not an error: the music then runs silently).
+int plat_music_startup();
+// Loads a module file; 0 on failure, with the reason in plat_music_error().
+int plat_music_load(const char* path);
+// The last failure's reason.
+const char* plat_music_error();
+// A sync mark of the loaded module: effect W at (order, row) with its value.
+struct plat_mark {
+    int order, row, value;
+};
+// The marks of the loaded module in playing order.
+int plat_music_mark_count();
+plat_mark plat_music_mark(int index);
+// Called for every mark reached, at the time its row is heard (from plat_music_poll, on the main thread).
+using plat_mark_handler = void (*)(uint32_t value, uint32_t order, uint32_t row);
+// Starts playing at (order, row); the marks of that first row are not reported. 0 on failure.
+int plat_music_play(int order, int row, plat_mark_handler handler);
+// Reports the marks that are due; silent and offline playing render up to the current time. 1, or 0 on failure.
+int plat_music_poll();
+// Stops playing and closes the device; 1.
+int plat_music_stop();
+// Offline: receives the rendered sound, interleaved stereo 16-bit frames at PLAT_MUSIC_RATE.
+constexpr int PLAT_MUSIC_RATE = 48000;
+void plat_music_sink(void (*sink)(const int16_t* frames, int count));
+
 // ---- files --------------------------------------------------------------------------------------
 // Makes the folder of the running executable the working directory.
 void plat_enter_program_dir();
 // Writes an 8-bit RGB picture (width*height*3 bytes, top row first) as PNG; 1 on success.
 int plat_write_png(const char* path, const uint8_t* rgb, int width, int height);
+
+// Starts a shell command that reads what the program writes to the returned stream; null on failure.
+FILE* plat_pipe_open(const char* command);
+// Closes such a stream and waits for the command; its exit status.
+int plat_pipe_close(FILE* pipe);
+// Runs a shell command to its end; its exit status.
+int plat_run(const char* command);
 
 // ---- failing on purpose (tests) -----------------------------------------------------------------
 enum plat_service { PLAT_FAIL_COUNTER = 1, PLAT_FAIL_WINDOW = 2, PLAT_FAIL_CONTEXT = 4, PLAT_FAIL_BITMAP = 8 };

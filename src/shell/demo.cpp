@@ -9,7 +9,7 @@
 #include "io/io.h"
 #include "math/vecmath.h"
 #include "platform/platform.h"
-#include "shell/sync.h"
+#include "shell/music.h"
 #include "shell/shell.h"
 
 int32_t clock_ms = 0;
@@ -17,6 +17,7 @@ int32_t beat_ms = 0;
 pixmap* spare_frame = nullptr;
 int driver_choice = CHOICE_DX7;
 int sound_detect = 1;
+int first_part = 0;
 
 part_renderer part_renderers[PART_COUNT] = {};
 part_initialiser part_initialisers[INIT_COUNT] = {nullptr, build_sin_table};
@@ -63,8 +64,27 @@ bool mount_archive()
     return zip_driver.control(nullptr, ZIP_SET_PASSWORD, const_cast<char*>(ARCHIVE_PASSWORD)) != -1;
 }
 
+// "MIDAS ..." texts carry the player's reason, cut to the 80-byte buffer.
+void music_fatal(const char* format)
+{
+    char message[80];
+    std::snprintf(message, sizeof message, format, music_error_text());
+    fatal_message(message);
+}
+
+int music_failure(const char* format)
+{
+    char message[80];
+    std::snprintf(message, sizeof message, format, music_error_text());
+    return fail(message, "Failed");
+}
+
 int end_sequence()
 {
+    if (!music_stop()) {
+        music_fatal("MIDAS error: %s");
+        return 0;
+    }
     display_close();
     return 0;
 }
@@ -81,6 +101,9 @@ void fatal_message(const char* text)
 int demo_main(const char* driver_name)
 {
     if (!mount_archive()) return 0;
+
+    // 7: the sound system.
+    if (!music_startup()) return music_failure("Error initializing MIDAS: %s");
 
     // 8-9: the display driver, from the dialog or named by the caller; a name outside the dialog's
     // three (offline capture, tests) is a windowed driver, so the display closes after a fatal box.
@@ -100,6 +123,14 @@ int demo_main(const char* driver_name)
         }
     } else {
         return 0;
+    }
+
+    // 10: the module, from a plain file beside the program.
+    if (!music_load("music.xm", sound_detect)) return music_failure("Error initializing MIDAS: %s");
+    if (first_part > 0 && !music_start_at_part(first_part)) {
+        char message[80];
+        std::snprintf(message, sizeof message, "The music has no start for part %d.", first_part);
+        return fail(message, "Failed");
     }
 
     // 11-14: clock, beat, frame buffers, display.
@@ -133,9 +164,16 @@ int demo_main(const char* driver_name)
         return 0;
     }
 
+    // 18: the music starts.
+    if (!music_play()) {
+        display_close();
+        music_fatal("MIDAS Error when playing: %s");
+        return 0;
+    }
+
     // The main loop: one frame per iteration, the part index advancing on sync mark 1.
     clock_ms = 0;
-    int part = 0;
+    int part = first_part;
     if (display_key(KEY_ESCAPE)) return end_sequence();
     for (;;) {
         double count = static_cast<double>(plat_counter());
@@ -147,6 +185,11 @@ int demo_main(const char* driver_name)
         if (part == 5) mem_set32(frame->pixels, 0, static_cast<uint32_t>(frame->width * frame->height));
         if (sync_fired(1)) ++part;
         if (part == PART_COUNT) return end_sequence();
+        if (!music_poll()) {
+            display_close();
+            music_fatal("MIDAS error: %s");
+            return 0;
+        }
         if (display_key(KEY_ESCAPE)) return end_sequence();
     }
 }

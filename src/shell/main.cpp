@@ -26,7 +26,11 @@ const char* const usage =
     "  --scale K           show the window's 320x240 pixels K times larger (default: fit the desktop)\n"
     "  --shot T1,T2,...    offline: write PNGs of the frames shown at show times T (seconds), then exit\n"
     "  --out DIR           the folder for --shot (default: the current folder)\n"
+    "  --record OUT        offline: render the whole show; OUT a folder (PNG frames and music.wav)\n"
+    "                      or a video file ending in .mp4 or .mkv (needs ffmpeg)\n"
     "  --fps N             frames per second of the offline clock (default 60)\n"
+    "  --part N            start at part N (0-6), the music from where that part begins\n"
+    "  --mute              no sound device; the music keeps time silently\n"
     "  --help              this text\n"
     "  --version           the program's version\n";
 
@@ -62,12 +66,26 @@ bool parse_times(const char* text, std::vector<double>* out)
     return !out->empty();
 }
 
+// The absolute form of a folder, made first when asked; empty (with the reason printed) on failure.
+std::string absolute(const char* dir, bool make)
+{
+    if (make) mkdir(dir, 0777);
+    char resolved[4096];
+    if (!realpath(dir, resolved)) {
+        std::perror(dir);
+        return "";
+    }
+    return resolved;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const char* driver = nullptr;
     const char* out_dir = ".";
+    const char* record = nullptr;
+    bool mute = false;
     std::vector<double> shots;
     int fps = 60;
     for (int i = 1; i < argc; ++i) {
@@ -95,6 +113,14 @@ int main(int argc, char** argv)
             const char* v = value(a);
             if (!v) return 2;
             if (!parse_times(v, &shots)) return bad_usage("--shot takes show times in seconds, e.g. 1,2.5", v);
+        } else if (!std::strcmp(a, "--record")) {
+            if (!(record = value(a))) return 2;
+        } else if (!std::strcmp(a, "--mute")) {
+            mute = true;
+        } else if (!std::strcmp(a, "--part")) {
+            const char* v = value(a);
+            if (!v) return 2;
+            if (!parse_int(v, 0, PART_COUNT - 1, &first_part)) return bad_usage("--part takes a part number from 0 to 6", v);
         } else if (!std::strcmp(a, "--out")) {
             if (!(out_dir = value(a))) return 2;
         } else if (!std::strcmp(a, "--fps")) {
@@ -106,24 +132,41 @@ int main(int argc, char** argv)
         }
     }
 
-    // Offline folders are named relative to where the program was started: make them absolute first.
-    std::string out_path;
-    if (!shots.empty()) {
-        mkdir(out_dir, 0777);
-        char resolved[4096];
-        if (!realpath(out_dir, resolved)) {
-            std::perror(out_dir);
+    if (!shots.empty() && record) return bad_usage("--shot and --record go one at a time", nullptr);
+
+    // Offline outputs are named relative to where the program was started: make them absolute first.
+    std::string out_path, record_path;
+    if (!shots.empty() && !(out_path = absolute(out_dir, true)).size()) return 2;
+    if (record) {
+        std::string r = record;
+        bool video = r.size() > 4 && (r.compare(r.size() - 4, 4, ".mp4") == 0 || r.compare(r.size() - 4, 4, ".mkv") == 0);
+        if (video) {
+            size_t slash = r.rfind('/');
+            std::string dir = slash == std::string::npos ? "." : r.substr(0, slash == 0 ? 1 : slash);
+            std::string base = slash == std::string::npos ? r : r.substr(slash + 1);
+            if (!(record_path = absolute(dir.c_str(), false)).size()) return 2;
+            record_path += "/" + base;
+        } else if (!(record_path = absolute(record, true)).size()) {
             return 2;
         }
-        out_path = resolved;
     }
 
     plat_enter_program_dir();
-    if (!shots.empty()) {
-        // Offline: a virtual clock, frames to the capture driver, no boxes that wait for a click.
+    plat_music_output(mute ? PLAT_AUDIO_SILENT : PLAT_AUDIO_DEVICE);
+    if (!shots.empty() || record) {
+        // Offline: a virtual clock, frames to the capture driver, music in lock-step, no boxes to click.
         plat_clock_virtual(fps);
         plat_message_boxes_enabled(false);
-        capture_setup(out_path.c_str(), shots.data(), static_cast<int>(shots.size()), fps);
+        plat_music_output(PLAT_AUDIO_OFFLINE);
+        if (record) {
+            if (!capture_record(record_path.c_str(), fps)) {
+                std::fprintf(stderr, "velmora: cannot record to %s\n", record_path.c_str());
+                return 1;
+            }
+            plat_music_sink(capture_audio);
+        } else {
+            capture_setup(out_path.c_str(), shots.data(), static_cast<int>(shots.size()), fps);
+        }
         display_add(&capture_driver);
         driver = "capture";
     }

@@ -16,6 +16,8 @@ enum { CHOICE_DX3 = 1002, CHOICE_DX7 = 1003, CHOICE_GDI = 1004 };
 extern int driver_choice;
 // 1: the sound library detects the sound card before initialising.
 extern int sound_detect;
+// The part the show starts with (0 unless asked otherwise); the music starts where that part begins.
+extern int first_part;
 
 // Constants of the show.
 constexpr int SCREEN_W = 320;

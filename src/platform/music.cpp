@@ -1,0 +1,230 @@
+// The music player: libopenmpt renders the module; an SDL audio device plays it, or a silent clock keeps
+// its time, or (offline) it is rendered in lock-step with the virtual clock. Sync marks are effect W
+// commands, reported when the row that carries them is heard.
+#include <SDL.h>
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <algorithm>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+plat_audio_mode mode = PLAT_AUDIO_DEVICE;
+std::unique_ptr<openmpt::module> mod;
+std::string error_text = "No error";
+std::vector<plat_mark> marks;
+std::map<std::pair<int, int>, std::vector<int>> marks_at;  // (order, row) -> values
+plat_mark_handler handler = nullptr;
+void (*sink)(const int16_t*, int) = nullptr;
+
+SDL_AudioDeviceID device = 0;
+int device_buffer_frames = 0;
+bool playing = false;
+bool ended = false;
+int last_order = -1, last_row = -1;
+uint64_t rendered = 0;          // frames rendered since play
+uint64_t started_at = 0;        // counter at play (silent mode)
+
+struct due_mark {
+    uint64_t due;  // performance counter value when heard
+    int value, order, row;
+};
+std::mutex queue_lock;
+std::deque<due_mark> queue;
+
+// Renders count frames into out (which may be null to discard), in chunks of at most a quarter row, and
+// hands each newly reached row's marks to `found` with the frame offset where the row began.
+template <typename Found>
+void render(int16_t* out, int count, Found found)
+{
+    std::vector<int16_t> scratch;
+    int done = 0;
+    while (done < count) {
+        int chunk = count - done;
+        if (!ended) {
+            double row_seconds = mod->get_current_speed() * 2.5 / std::max(1, mod->get_current_tempo());
+            int quarter = std::max(32, static_cast<int>(PLAT_MUSIC_RATE * row_seconds / 4));
+            chunk = std::min(chunk, quarter);
+        }
+        int16_t* dst = out ? out + 2 * done : nullptr;
+        if (!dst) {
+            scratch.resize(static_cast<size_t>(chunk) * 2);
+            dst = scratch.data();
+        }
+        size_t got = ended ? 0 : mod->read_interleaved_stereo(PLAT_MUSIC_RATE, static_cast<size_t>(chunk), dst);
+        if (got < static_cast<size_t>(chunk)) {
+            ended = true;
+            std::fill(dst + 2 * got, dst + 2 * chunk, 0);
+        }
+        int order = mod->get_current_order(), row = mod->get_current_row();
+        if (!ended && (order != last_order || row != last_row)) {
+            last_order = order;
+            last_row = row;
+            auto it = marks_at.find({order, row});
+            if (it != marks_at.end())
+                for (int value : it->second) found(done, value, order, row);
+        }
+        if (sink && mode == PLAT_AUDIO_OFFLINE) sink(dst, chunk);
+        done += chunk;
+        rendered += static_cast<uint64_t>(chunk);
+    }
+}
+
+void fire_now(int, int value, int order, int row)
+{
+    if (handler) handler(static_cast<uint32_t>(value), static_cast<uint32_t>(order), static_cast<uint32_t>(row));
+}
+
+void SDLCALL audio_callback(void*, Uint8* stream, int bytes)
+{
+    int frames = bytes / 4;
+    uint64_t now = SDL_GetPerformanceCounter();
+    double ticks_per_frame = static_cast<double>(SDL_GetPerformanceFrequency()) / PLAT_MUSIC_RATE;
+    // This buffer is heard after the one the device is playing now.
+    render(reinterpret_cast<int16_t*>(stream), frames, [&](int offset, int value, int order, int row) {
+        uint64_t due = now + static_cast<uint64_t>((device_buffer_frames + offset) * ticks_per_frame);
+        std::lock_guard<std::mutex> hold(queue_lock);
+        queue.push_back({due, value, order, row});
+    });
+}
+
+bool open_device()
+{
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) return false;
+    SDL_AudioSpec want{}, have{};
+    want.freq = PLAT_MUSIC_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = audio_callback;
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!device) return false;
+    device_buffer_frames = have.samples;
+    return true;
+}
+
+} // namespace
+
+void plat_music_output(plat_audio_mode m) { mode = m; }
+
+int plat_music_startup()
+{
+    // With no sound server SDL may start no driver at all: the music then keeps time silently.
+    if (mode == PLAT_AUDIO_DEVICE && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) mode = PLAT_AUDIO_SILENT;
+    return 1;
+}
+
+int plat_music_load(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error_text = std::string("cannot open ") + path;
+        return 0;
+    }
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    try {
+        mod = std::make_unique<openmpt::module>(bytes);
+    } catch (const std::exception& e) {
+        error_text = e.what();
+        return 0;
+    }
+    if (mod->get_num_orders() <= 0 || !(mod->get_duration_seconds() > 0)) {
+        error_text = "module has nothing to play";
+        mod.reset();
+        return 0;
+    }
+    mod->ctl_set_text("play.at_end", "stop");
+    marks.clear();
+    marks_at.clear();
+    int patterns = mod->get_num_patterns();
+    for (int o = 0; o < mod->get_num_orders(); ++o) {
+        int p = mod->get_order_pattern(o);
+        if (p < 0 || p >= patterns) continue;
+        for (int r = 0; r < mod->get_pattern_num_rows(p); ++r)
+            for (int ch = 0; ch < mod->get_num_channels(); ++ch) {
+                if (mod->format_pattern_row_channel_command(p, r, ch, openmpt::module::command_effect) != "W") continue;
+                int value = mod->get_pattern_row_channel_command(p, r, ch, openmpt::module::command_parameter);
+                marks.push_back({o, r, value});
+                marks_at[{o, r}].push_back(value);
+            }
+    }
+    return 1;
+}
+
+const char* plat_music_error() { return error_text.c_str(); }
+
+int plat_music_mark_count() { return static_cast<int>(marks.size()); }
+plat_mark plat_music_mark(int index) { return marks[static_cast<size_t>(index)]; }
+
+int plat_music_play(int order, int row, plat_mark_handler h)
+{
+    if (!mod) {
+        error_text = "no module loaded";
+        return 0;
+    }
+    handler = h;
+    mod->set_position_order_row(order, row);
+    last_order = order;  // the first row's marks belong to what came before it
+    last_row = row;
+    ended = false;
+    rendered = 0;
+    queue.clear();
+    if (mode == PLAT_AUDIO_DEVICE && !open_device()) mode = PLAT_AUDIO_SILENT;
+    started_at = SDL_GetPerformanceCounter();
+    playing = true;
+    if (device) SDL_PauseAudioDevice(device, 0);
+    return 1;
+}
+
+int plat_music_poll()
+{
+    if (!playing) return 1;
+    if (mode == PLAT_AUDIO_DEVICE) {
+        uint64_t now = SDL_GetPerformanceCounter();
+        std::vector<due_mark> ready;
+        {
+            std::lock_guard<std::mutex> hold(queue_lock);
+            while (!queue.empty() && queue.front().due <= now) {
+                ready.push_back(queue.front());
+                queue.pop_front();
+            }
+        }
+        for (const due_mark& m : ready) fire_now(0, m.value, m.order, m.row);
+        return 1;
+    }
+    uint64_t target;
+    if (mode == PLAT_AUDIO_OFFLINE) {
+        // Up to the show time of the next frame: frame k's marks fire during frame k.
+        int fps = std::max(1, plat_clock_fps());
+        target = static_cast<uint64_t>(std::max<int64_t>(0, plat_clock_reads())) * PLAT_MUSIC_RATE / static_cast<uint64_t>(fps);
+    } else {
+        double seconds = static_cast<double>(SDL_GetPerformanceCounter() - started_at) / SDL_GetPerformanceFrequency();
+        target = static_cast<uint64_t>(seconds * PLAT_MUSIC_RATE);
+    }
+    if (target > rendered) {
+        std::vector<int16_t> buffer((target - rendered) * 2);
+        render(buffer.data(), static_cast<int>(target - rendered), fire_now);
+    }
+    return 1;
+}
+
+int plat_music_stop()
+{
+    if (device) {
+        SDL_CloseAudioDevice(device);
+        device = 0;
+    }
+    playing = false;
+    return 1;
+}
+
+void plat_music_sink(void (*s)(const int16_t*, int)) { sink = s; }

@@ -1,0 +1,41 @@
+#include "shell/music.h"
+
+#include "platform/platform.h"
+
+namespace {
+int start_order = 0, start_row = 0;
+}
+
+int music_startup() { return plat_music_startup(); }
+
+// No interactive sound set-up exists on this platform: the device is the desktop's default output.
+int music_configure(void*) { return 0; }
+
+int music_load(const char* file_name, int)
+{
+    if (!plat_music_load(file_name)) return 0;
+    sync_clear();
+    return 1;
+}
+
+int music_start_at_part(int n)
+{
+    int seen = 0;
+    for (int i = 0; i < plat_music_mark_count(); ++i) {
+        plat_mark m = plat_music_mark(i);
+        if (m.value == 1 && ++seen == n) {
+            start_order = m.order;
+            start_row = m.row;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int music_play() { return plat_music_play(start_order, start_row, sync_callback); }
+
+int music_poll() { return plat_music_poll(); }
+
+int music_stop() { return plat_music_stop(); }
+
+const char* music_error_text() { return plat_music_error(); }

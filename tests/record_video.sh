@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The whole show recorded offline to one video file: a 320x240 picture stream and a sound stream, as long
+# as the show.
+set -euo pipefail
+velmora=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+env -u DISPLAY SDL_VIDEODRIVER=dummy timeout 600 "$velmora" --record "$out/show.mp4" --fps 15
+ffprobe -v error -show_entries stream=codec_type,width,height,duration -of csv=p=0 "$out/show.mp4" | tee "$out/streams"
+python3 - "$out/streams" <<'PY'
+import sys
+rows = [l.strip().split(",") for l in open(sys.argv[1]) if l.strip()]
+video = [r for r in rows if r[0] == "video"]
+audio = [r for r in rows if r[0] == "audio"]
+assert len(video) == 1 and len(audio) == 1, rows
+assert video[0][1:3] == ["320", "240"], video
+show = 556 * 60 / 156
+for r in video + audio:
+    assert abs(float(r[-1]) - show) < 1.0, (r, show)
+print("video: one 320x240 stream and one sound stream of", round(show, 1), "s")
+PY

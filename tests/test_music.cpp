@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "display/drivers.h"
+#include "fixtures.h"
+#include "io/io.h"
+#include "platform/platform.h"
+#include "shell/music.h"
+#include "shell/shell.h"
+#include "xm.h"
+
+namespace {
+
+bytes file_bytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// The show script: (beat from the start of the show, mark), each part's closing mark 1 included.
+std::vector<std::pair<int, int>> show_script()
+{
+    const int lengths[] = {140, 112, 64, 60, 84, 40, 56};
+    std::vector<std::pair<int, int>> marks;
+    int start = 0;
+    auto at = [&](int beat, int mark) { marks.push_back({start + beat, mark}); };
+    at(104, 2);
+    for (int b = 112; b <= 132; b += 4) at(b, 4);
+    at(134, 5);
+    at(140, 1);
+    start += lengths[0];
+    for (int b = 16; b <= 44; b += 2) at(b, 3);
+    for (int b = 84; b <= 108; b += 4) at(b, 3);
+    at(112, 1);
+    start += lengths[1];
+    for (int b = 8; b <= 56; b += 8) at(b, 4);
+    at(64, 1);
+    for (int p = 3; p < 7; ++p) {
+        start += lengths[p - 1];
+        at(lengths[p], 1);
+    }
+    return marks;
+}
+
+// Runs the show offline with the real music, recording the part shown in every frame.
+std::vector<int> frame_parts;
+int run_show_recording_parts(int part = 0)
+{
+    for (int i = 0; i < PART_COUNT; ++i) part_renderers[i] = nullptr;
+    static const part_renderer recorders[PART_COUNT] = {
+        [](pixmap*) { frame_parts.push_back(0); }, [](pixmap*) { frame_parts.push_back(1); },
+        [](pixmap*) { frame_parts.push_back(2); }, [](pixmap*) { frame_parts.push_back(3); },
+        [](pixmap*) { frame_parts.push_back(4); }, [](pixmap*) { frame_parts.push_back(5); },
+        [](pixmap*) { frame_parts.push_back(6); },
+    };
+    std::copy(recorders, recorders + PART_COUNT, part_renderers);
+    frame_parts.clear();
+    first_part = part;
+    iodm_current();
+    iodm_select("stdio");  // as at the program's start
+    display_add(&capture_driver);
+    plat_clock_virtual(60);
+    plat_message_boxes_enabled(false);
+    plat_music_output(PLAT_AUDIO_OFFLINE);
+    capture_setup(::testing::TempDir().c_str(), nullptr, 0, 60);
+    return demo_main("capture");
+}
+
+} // namespace
+
+TEST(Music, ModuleMarksFollowTheShowScript)
+{
+    bytes data = file_bytes("music.xm");
+    ASSERT_FALSE(data.empty());
+    openmpt::module m(data);
+    EXPECT_EQ(m.get_current_speed(), 6);
+    EXPECT_EQ(m.get_current_tempo(), 156);
+    ASSERT_EQ(plat_music_load("music.xm"), 1);
+    std::vector<int> order_start{0};
+    for (int o = 0; o < m.get_num_orders(); ++o)
+        order_start.push_back(order_start.back() + m.get_pattern_num_rows(m.get_order_pattern(o)));
+    std::vector<std::pair<int, int>> found;
+    for (int i = 0; i < plat_music_mark_count(); ++i) {
+        plat_mark k = plat_music_mark(i);
+        int row = order_start[static_cast<size_t>(k.order)] + k.row;
+        EXPECT_EQ(row % 4, 0) << "a mark between beats";
+        found.push_back({row / 4, k.value});
+    }
+    EXPECT_EQ(found, show_script());
+    EXPECT_NEAR(m.get_duration_seconds(), 556 * 60.0 / 156, 15.0);
+}
+
+TEST(Music, OfflineShowWalksThroughEveryPart)
+{
+    EXPECT_EQ(run_show_recording_parts(), 0);
+    std::vector<int> frames_per_part(PART_COUNT, 0);
+    for (size_t i = 0; i < frame_parts.size(); ++i) {
+        ASSERT_LT(frame_parts[i], PART_COUNT);
+        if (i) {
+            ASSERT_LE(frame_parts[i - 1], frame_parts[i]);
+        }
+        ++frames_per_part[static_cast<size_t>(frame_parts[i])];
+    }
+    // Each part lasts its beats at 156 per minute (one frame of 60 either way).
+    const int beats[] = {140, 112, 64, 60, 84, 40, 56};
+    for (int p = 0; p < PART_COUNT; ++p)
+        EXPECT_NEAR(frames_per_part[static_cast<size_t>(p)], beats[p] * 3600.0 / 156, 1.5) << "part " << p;
+}
+
+TEST(Music, StartsAtAChosenPart)
+{
+    EXPECT_EQ(run_show_recording_parts(5), 0);
+    ASSERT_FALSE(frame_parts.empty());
+    EXPECT_EQ(frame_parts.front(), 5);
+    EXPECT_EQ(frame_parts.back(), 6);
+    EXPECT_NEAR(static_cast<double>(frame_parts.size()), (40 + 56) * 3600.0 / 156, 3);
+}
+
+namespace {
+
+// A folder holding the real archive and the given music.xm (none when empty); the show is run from there.
+void in_folder_with_music(const bytes& music)
+{
+    bytes archive = file_bytes("data.wef");
+    std::string dir = fixture_dir();
+    fixture_file(dir, "data.wef", archive);
+    if (!music.empty()) fixture_file(dir, "music.xm", music);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+}
+
+// A short module of one 16-row pattern and no marks.
+bytes module_without_marks()
+{
+    xm::module m;
+    m.name = "quiet";
+    m.tracker = "test";
+    m.channels = 2;
+    m.bpm = 156;
+    m.patterns.emplace_back(16, 2);
+    m.orders = {0};
+    return xm::write(m);
+}
+
+struct music_failure {
+    const char* name;
+    void (*arrange)();
+    const char* text;
+};
+const music_failure music_failures[] = {
+    {"missing module", [] { in_folder_with_music({}); }, "Error initializing MIDAS: cannot open music.xm"},
+    {"not a module", [] { in_folder_with_music(as_bytes("this is not music, only words")); },
+     "Error initializing MIDAS: "},
+    {"part beyond the marks",
+     [] {
+         in_folder_with_music(module_without_marks());
+         first_part = 3;
+     },
+     "The music has no start for part 3."},
+};
+
+class MusicFailure : public ::testing::TestWithParam<music_failure> {};
+
+TEST_P(MusicFailure, ShowsItsText)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const music_failure& f = GetParam();
+    EXPECT_EXIT(
+        {
+            f.arrange();
+            display_add(&capture_driver);
+            plat_clock_virtual(60);
+            plat_message_boxes_enabled(false);
+            plat_music_output(PLAT_AUDIO_OFFLINE);
+            std::exit(demo_main("capture"));
+        },
+        ::testing::ExitedWithCode(0), f.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Music, MusicFailure, ::testing::ValuesIn(music_failures), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& c : n) if (c == ' ') c = '_';
+    return n;
+});
+
+} // namespace
+
+// A module without marks still plays: the show stays in its first part until Escape (here: the shot).
+TEST(Music, WithoutMarksTheShowStaysInItsFirstPart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            in_folder_with_music(module_without_marks());
+            static int frames = 0;
+            part_renderers[0] = [](pixmap*) { ++frames; };
+            part_renderers[1] = [](pixmap*) { std::exit(3); };
+            display_add(&capture_driver);
+            plat_clock_virtual(60);
+            plat_message_boxes_enabled(false);
+            plat_music_output(PLAT_AUDIO_OFFLINE);
+            double at = 20.0;  // well past the module's end
+            capture_setup(::testing::TempDir().c_str(), &at, 1, 60);
+            demo_main("capture");
+            std::exit(frames == 1201 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+// A module whose only mark (value 9) sits at row 4: heard about 4 rows x 96 ms after the start.
+bytes module_with_early_mark()
+{
+    xm::module m;
+    m.name = "early";
+    m.tracker = "test";
+    m.channels = 2;
+    m.bpm = 156;
+    m.patterns.emplace_back(32, 2);
+    m.patterns[0].at(4, 1).effect = 0x20;
+    m.patterns[0].at(4, 1).param = 9;
+    m.orders = {0};
+    return xm::write(m);
+}
+
+int64_t heard_after_ms = -1;
+uint64_t play_started = 0;
+}  // namespace
+
+// In real time the mark arrives when its row is heard, through a sound device or, without one, silently.
+TEST(Music, MarksKeepTimeWithAndWithoutADevice)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* driver : {"dummy", "no-such-audio-driver"}) {
+        EXPECT_EXIT(
+            {
+                setenv("SDL_AUDIODRIVER", driver, 1);
+                std::string path = fixture_file(fixture_dir(), "early.xm", module_with_early_mark());
+                plat_music_output(PLAT_AUDIO_DEVICE);
+                plat_music_startup();
+                if (!plat_music_load(path.c_str())) std::exit(2);
+                play_started = SDL_GetPerformanceCounter();
+                plat_music_play(0, 0, [](uint32_t value, uint32_t, uint32_t) {
+                    if (value == 9 && heard_after_ms < 0)
+                        heard_after_ms = static_cast<int64_t>((SDL_GetPerformanceCounter() - play_started) * 1000 /
+                                                              SDL_GetPerformanceFrequency());
+                });
+                for (int i = 0; i < 200 && heard_after_ms < 0; ++i) {
+                    plat_music_poll();
+                    plat_sleep_ms(10);
+                }
+                plat_music_stop();
+                std::fprintf(stderr, "heard after %lld ms\n", static_cast<long long>(heard_after_ms));
+                std::exit(heard_after_ms >= 330 && heard_after_ms <= 700 ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "heard after")
+            << driver;
+    }
+}
