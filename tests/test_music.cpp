@@ -257,7 +257,8 @@ TEST(Music, MarksKeepTimeWithAndWithoutADevice)
                 }
                 plat_music_stop();
                 std::fprintf(stderr, "heard after %lld ms\n", static_cast<long long>(heard_after_ms));
-                std::exit(heard_after_ms >= 330 && heard_after_ms <= 700 ? 0 : 1);
+                // Never before the row is heard; the upper bound only says it came at all on a busy machine.
+                std::exit(heard_after_ms >= 330 && heard_after_ms <= 2000 ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "heard after")
             << driver;

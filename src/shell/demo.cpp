@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "io/io.h"
 #include "math/vecmath.h"
+#include "parts/parts.h"
 #include "platform/platform.h"
 #include "shell/music.h"
 #include "shell/shell.h"
@@ -19,8 +20,8 @@ int driver_choice = CHOICE_DX7;
 int sound_detect = 1;
 int first_part = 0;
 
-part_renderer part_renderers[PART_COUNT] = {};
-part_initialiser part_initialisers[INIT_COUNT] = {nullptr, build_sin_table};
+part_renderer part_renderers[PART_COUNT] = {particle_frame, dist_frame};
+part_initialiser part_initialisers[INIT_COUNT] = {nullptr, build_sin_table, particle_init, dist_init};
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shell/shell.h"
+#include "art.h"
 #include "writers.h"
 
 namespace {
@@ -20,6 +21,9 @@ std::vector<zip_member> members()
                       "code ....... VESKO\r\nmusic ...... VESKO\r\ngraphics ... VESKO\r\n\r\n"
                       "320x240, seven parts, one module, all data generated.\r\n"),
                  true});
+    // Pictures and paths, behind the password but for the two light sprites, which stay readable.
+    for (auto& list : {particle_members(), dist_members()})
+        for (auto& [name, data] : list) m.push_back({name, data, name != "PIC_F.TGA" && name != "RED.TGA"});
     return m;
 }
 

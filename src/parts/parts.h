@@ -1,0 +1,11 @@
+// The parts of the show: each an initialiser run once while loading and a renderer called every frame.
+#pragma once
+#include "image/pixmap.h"
+
+// Particles and light: a picture assembles from glowing particles; the logo and lights come on mark 2.
+int particle_init();
+void particle_frame(pixmap* frame);
+
+// Distortion and flight: a rippling metal texture melting into a flown-over floor, the title and lights.
+int dist_init();
+void dist_frame(pixmap* frame);
