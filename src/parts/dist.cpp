@@ -31,12 +31,12 @@ float beats_since(int32_t t) { return static_cast<float>(clock_ms - t) / static_
 
 // x in 16.16, wrapping like a 32-bit register; what cannot be a number (a ray parallel to the planes)
 // becomes 0.
-int32_t fixed(long double x)
+int32_t fixed(double x)
 {
-    long double v = x * 65536.0L;
+    double v = x * 65536.0;
+    if (v > -2147483648.0 && v < 2147483648.0) return static_cast<int32_t>(v);
     if (!std::isfinite(v)) return 0;
-    v = std::fmod(std::trunc(v), 4294967296.0L);
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(v)));
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(std::fmod(std::trunc(v), 4294967296.0))));
 }
 
 // An angle in table units, folded into 0..16383.
@@ -56,22 +56,23 @@ inline int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(stat
 void build_dist_grid(int32_t* g, float a, float b, float c, float d)
 {
     latch(wave_start);
-    long double T = beats_since(wave_start);
-    const long double k7 = 0.1428571492433548L, third = 1.0 / 3.0;
-    long double mx = (static_cast<long double>(a) + c) * 0.5L, my = (static_cast<long double>(b) + d) * 0.5L;
+    double T = beats_since(wave_start);
+    const double k7 = 0.1428571492433548, third = 1.0 / 3.0;
+    double mx = (static_cast<double>(a) + c) * 0.5, my = (static_cast<double>(b) + d) * 0.5;
     for (int i = 0; i <= GRID_ROWS - 1; ++i) {
+        // The squares of the row differences are kept as 32-bit floats; the rest in double.
         float ib = static_cast<float>((i - b) * (i - b));
         float id = static_cast<float>((i - d) * (i - d));
         float im = static_cast<float>((i - my) * (i - my));
         for (int j = 0; j <= GRID_COLS - 1; ++j) {
-            long double d1 = std::sqrt((j - a) * static_cast<long double>(j - a) + ib);
-            long double w1 = std::sin((d1 - T) * k7) * third;
-            long double d2 = std::sqrt((j - c) * static_cast<long double>(j - c) + id);
-            long double w2 = std::sin((d2 - 4 * T) * k7) * 0.25L;
-            long double u = 8 * (j + (j - a) * w1 + (j - c) * w2);
-            long double v = 8 * (i + (i - b) * w1 + (i - d) * w2);
-            long double d3 = std::sqrt((j - mx) * (j - mx) + im);
-            long double l = 1.5L * std::sin((d3 - T) * (1.0L / 6)) * ((j - mx) + (i - my));
+            double d1 = std::sqrt((j - a) * static_cast<double>(j - a) + ib);
+            double w1 = std::sin((d1 - T) * k7) * third;
+            double d2 = std::sqrt((j - c) * static_cast<double>(j - c) + id);
+            double w2 = std::sin((d2 - 4 * T) * k7) * 0.25;
+            double u = 8 * (j + (j - a) * w1 + (j - c) * w2);
+            double v = 8 * (i + (i - b) * w1 + (i - d) * w2);
+            double d3 = std::sqrt((j - mx) * (j - mx) + im);
+            double l = 1.5 * std::sin((d3 - T) * (1.0 / 6)) * ((j - mx) + (i - my));
             int32_t* p = g + (i * GRID_COLS + j) * 3;
             p[0] = fixed(std::fabs(u));
             p[1] = fixed(std::fabs(v));
@@ -92,10 +93,10 @@ void build_plane_grid(float ou, float ov, float ax, float ay, float az, int32_t*
         vec3 ray = r;
         for (int j = 0; j < GRID_COLS; ++j) {
             ray = {ray.x + du.x, ray.y + du.y, ray.z + du.z};
-            long double q = std::fabs(20.0L / ray.y);
-            long double u = ou + 5 * ray.x * q, v = ov + 4 * ray.z * q;
+            double q = std::fabs(20.0 / ray.y);
+            double u = ou + 5 * ray.x * q, v = ov + 4 * ray.z * q;
             float s = static_cast<float>(64 - q * 512 / 20);
-            long double l = 63 - 3.0L * s;
+            double l = 63 - 3.0 * s;
             if (l < 0 || std::isnan(l)) l = 0;
             if (l > 63) l = 63;
             int32_t* p = g + (i * GRID_COLS + j) * 3;
@@ -125,32 +126,32 @@ void draw_grid(pixmap* frame, const pixmap* texture, const int32_t* g)
             const int32_t* p01 = p00 + 3;
             const int32_t* p10 = p00 + GRID_COLS * 3;
             const int32_t* p11 = p10 + 3;
-            int32_t left[3], right[3], el[3], er[3];
-            for (int k = 0; k < 3; ++k) {
-                el[k] = wrap_sub(p10[k], p00[k]) >> 3;
-                er[k] = wrap_sub(p11[k], p01[k]) >> 3;
-                left[k] = p00[k];
-                right[k] = p01[k];
-            }
+            // Left and right edges down the cell, then across each row: u, v, l in 16.16, steps of 1/8.
+            int32_t lu = p00[0], lv = p00[1], ll = p00[2], ru = p01[0], rv = p01[1], rl = p01[2];
+            int32_t elu = wrap_sub(p10[0], p00[0]) >> 3, elv = wrap_sub(p10[1], p00[1]) >> 3,
+                    ell = wrap_sub(p10[2], p00[2]) >> 3;
+            int32_t eru = wrap_sub(p11[0], p01[0]) >> 3, erv = wrap_sub(p11[1], p01[1]) >> 3,
+                    erl = wrap_sub(p11[2], p01[2]) >> 3;
             for (int y = 0; y < 8; ++y) {
-                int32_t val[3], step[3];
-                for (int k = 0; k < 3; ++k) {
-                    step[k] = wrap_sub(right[k], left[k]) >> 3;
-                    val[k] = left[k];
-                }
+                int32_t su = wrap_sub(ru, lu) >> 3, sv = wrap_sub(rv, lv) >> 3, sl = wrap_sub(rl, ll) >> 3;
+                int32_t u = lu, v = lv, l = ll;
                 uint32_t* out = frame->pixels + frame->rows[8 * r + y] + 8 * c;
                 for (int x = 0; x < 8; ++x) {
-                    uint32_t t = tex[((val[1] >> 16) & 255) * 256 + ((val[0] >> 16) & 255)];
-                    uint32_t n = static_cast<uint32_t>(val[2]) >> 16;
+                    uint32_t t = tex[((v >> 16) & 255) * 256 + ((u >> 16) & 255)];
+                    uint32_t n = static_cast<uint32_t>(l) >> 16;
                     const uint8_t* s = shade + (n > 63 ? 63 : n);
                     out[x] = s[(t & 0xFF) * 64] | s[((t >> 8) & 0xFF) * 64] << 8 | s[((t >> 16) & 0xFF) * 64] << 16 |
                              (t & 0xFF000000u);
-                    for (int k = 0; k < 3; ++k) val[k] = wrap_add(val[k], step[k]);
+                    u = wrap_add(u, su);
+                    v = wrap_add(v, sv);
+                    l = wrap_add(l, sl);
                 }
-                for (int k = 0; k < 3; ++k) {
-                    left[k] = wrap_add(left[k], el[k]);
-                    right[k] = wrap_add(right[k], er[k]);
-                }
+                lu = wrap_add(lu, elu);
+                lv = wrap_add(lv, elv);
+                ll = wrap_add(ll, ell);
+                ru = wrap_add(ru, eru);
+                rv = wrap_add(rv, erv);
+                rl = wrap_add(rl, erl);
             }
         }
 }
@@ -227,7 +228,7 @@ void dist_frame(pixmap* frame)
     if (t < 55) {
         float& sharp = track[MARK]->value[0];
         if (sharp < 0) sharp = 0;
-        int n = static_cast<int>((sharp + 1) * 2);
+        int n = dist_title_blur(sharp);
         blur_rows_scaled(spare_frame->pixels, title->pixels, n, title->width, title->height, k);
         draw_sprite_add(frame->pixels, spare_frame->pixels, title->width, title->height, 160, 120, s_title);
     }
@@ -242,4 +243,6 @@ void dist_frame(pixmap* frame)
 }
 
 float dist_angle(float a) { return fold_angle(a); }
+
+int dist_title_blur(float sharpness) { return static_cast<int>(((sharpness < 0 ? 0 : sharpness) + 1) * 2); }
 const uint8_t* dist_shade() { return shade; }

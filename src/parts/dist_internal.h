@@ -17,5 +17,7 @@ void blend_grids(const int32_t* a, const int32_t* b, float x, int32_t* out);
 void draw_grid(pixmap* frame, const pixmap* texture, const int32_t* grid);
 // A view angle folded into 0..16383: 16384 and above give 0, negative ones wrap once.
 float dist_angle(float a);
+// The title's blur length for a sharpness value of d_mark.sp (negative values count as 0).
+int dist_title_blur(float sharpness);
 // shade[value * 64 + darkness], the darkening table.
 const uint8_t* dist_shade();

@@ -1,0 +1,83 @@
+// One frame of each part at representative moments; compare with BM_FrameCopy (one full-frame copy).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include "io/io.h"
+#include "math/vecmath.h"
+#include "parts/parts.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+
+namespace {
+
+// The archive mounted and the parts made, once; false when the data cannot be found.
+bool parts_ready()
+{
+    static int state = -1;
+    if (state >= 0) return state == 1;
+    plat_enter_program_dir();
+    if (access("data.wef", R_OK) != 0 && chdir("..") != 0) return (state = 0);
+    iodm_current();
+    iodm_add(&zip_driver);
+    if (!zip_driver.init("data.wef")) return (state = 0);
+    iodm_select("zipdrv");
+    zip_driver.control(nullptr, ZIP_SET_PASSWORD, const_cast<char*>(ARCHIVE_PASSWORD));
+    beat_ms = 384;
+    spare_frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
+    state = build_sin_table() && particle_init() && dist_init() ? 1 : 0;
+    return state == 1;
+}
+
+// Plays a part's frames at 60 per second from clock origin until `beats` have passed.
+void play_until(void (*frame_fn)(pixmap*), pixmap* frame, int32_t origin, double beats)
+{
+    for (double t = 0; t < beats * 384; t += 1000.0 / 60) {
+        clock_ms = origin + static_cast<int32_t>(t);
+        frame_fn(frame);
+    }
+}
+
+void run_part(benchmark::State& state, void (*frame_fn)(pixmap*), int32_t origin, double from_beat)
+{
+    if (!parts_ready()) {
+        state.SkipWithError("no data");
+        return;
+    }
+    pixmap* frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
+    play_until(frame_fn, frame, origin, from_beat);
+    int32_t now = origin + static_cast<int32_t>(from_beat * 384);
+    for (auto _ : state) {
+        clock_ms = now;  // the clock stands still: the same moment measured again and again
+        frame_fn(frame);
+        benchmark::DoNotOptimize(frame->pixels);
+    }
+    state.SetItemsProcessed(state.iterations() * SCREEN_W * SCREEN_H);
+}
+
+// Particles in flight (beat 50) and assembled (beat 100); the part's latches run from its first frame.
+void BM_ParticleFrame(benchmark::State& state) { run_part(state, particle_frame, 1000000, 50); }
+BENCHMARK(BM_ParticleFrame);
+
+// Distortion (beat 30) and, continuing the same part, the flight (beat 95).
+void BM_DistFrameDistortion(benchmark::State& state) { run_part(state, dist_frame, 2000000, 30); }
+BENCHMARK(BM_DistFrameDistortion);
+void BM_DistFrameFlight(benchmark::State& state)
+{
+    // The part's start was latched by the benchmark before at 2000000: continue from there.
+    if (!parts_ready()) return state.SkipWithError("no data");
+    pixmap* frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
+    for (double t = 30 * 384; t < 95 * 384; t += 1000.0 / 60) {
+        clock_ms = 2000000 + static_cast<int32_t>(t);
+        dist_frame(frame);
+    }
+    for (auto _ : state) {
+        clock_ms = 2000000 + 95 * 384;
+        dist_frame(frame);
+        benchmark::DoNotOptimize(frame->pixels);
+    }
+    state.SetItemsProcessed(state.iterations() * SCREEN_W * SCREEN_H);
+}
+BENCHMARK(BM_DistFrameFlight);
+
+}  // namespace

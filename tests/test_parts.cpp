@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "image/tga.h"
+#include "io/io.h"
+#include "math/random.h"
+#include "math/vecmath.h"
+#include "parts/dist_internal.h"
+#include "parts/particle_internal.h"
+#include "parts/parts.h"
+#include "shell/shell.h"
+#include "shell/sync.h"
+
+namespace {
+
+// The show's archive mounted as the program does it, and the parts of the first two loading steps made.
+class Parts : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        iodm_current();
+        iodm_add(&zip_driver);
+        ASSERT_EQ(zip_driver.init("data.wef"), 1);
+        iodm_select("zipdrv");
+        zip_driver.control(nullptr, ZIP_SET_PASSWORD, const_cast<char*>(ARCHIVE_PASSWORD));
+        beat_ms = 384;
+        spare_frame = pixmap_create(320, 240, PIXMAP_CLEAR);
+        ASSERT_EQ(build_sin_table(), 1);
+        demo_srand(1);
+        ASSERT_EQ(particle_init(), 1);
+        ASSERT_EQ(dist_init(), 1);
+    }
+};
+
+} // namespace
+
+TEST_F(Parts, ParticlesStartFromTheRandomSequence)
+{
+    pixmap* source = tga_load("PIC_B32.TGA");
+    ASSERT_NE(source, nullptr);
+    std::vector<vec3> places;
+    for (int i = 0; i < source->height; ++i)
+        for (int k = 0; k < source->width; ++k) {
+            uint32_t p = source->pixels[i * source->width + k];
+            if ((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF))
+                places.push_back({-(k - source->width * 0.5f), -(i - source->height * 0.5f), 0});
+        }
+    ASSERT_EQ(particle_count(), static_cast<int>(places.size()));
+    EXPECT_GE(particle_count(), 1500);
+    EXPECT_LE(particle_count(), 2500);
+
+    // An independent copy of the generator: state 1, * 214013 + 2531011, bits 16-30.
+    uint32_t state = 1;
+    auto next = [&] {
+        state = state * 214013u + 2531011u;
+        return static_cast<float>((state >> 16) & 0x7FFF) * (1.0f / 32767.0f) * 256 - 128;
+    };
+    for (int i = 0; i < 3; ++i) {
+        float x = next(), y = next(), z = next();
+        const vec3 &s = particle_starts()[i], &v = particle_velocities()[i];
+        EXPECT_EQ(s.x, x);
+        EXPECT_EQ(s.y, y);
+        EXPECT_EQ(s.z, z);
+        EXPECT_FLOAT_EQ(s.x + 233 * v.x, places[static_cast<size_t>(i)].x);  // the place after 233 steps
+        EXPECT_FLOAT_EQ(s.y + 233 * v.y, places[static_cast<size_t>(i)].y);
+        EXPECT_NEAR(s.z + 233 * v.z, 0, 1e-4);
+    }
+}
+
+TEST_F(Parts, BobsClipAndSaturate)
+{
+    pixmap* bob = pixmap_create(24, 2, PIXMAP_CLEAR);
+    for (int i = 0; i < 48; ++i) bob->pixels[i] = 31;
+    std::vector<int32_t> light(320 * 240, 0);
+    particle_bob_add(light.data(), bob, 299, 238);
+    int columns = 0;
+    for (int x = 0; x < 320; ++x) columns += light[238 * 320 + x] != 0;
+    EXPECT_EQ(columns, 20);  // 21 columns fit, the bob's last one is never drawn
+    EXPECT_EQ(light[239 * 320 + 299], 31);
+    std::vector<int32_t> full(320 * 240, 50);
+    particle_bob_add(full.data(), bob, 10, 10);
+    EXPECT_EQ(full[10 * 320 + 10], 63);
+}
+
+TEST_F(Parts, LightsPulseSwellAndFlood)
+{
+    sync_clear();
+    clock_ms = 10000;
+    EXPECT_EQ(particle_light_step(), 1.0f);
+    sync_callback(4, 0, 0);
+    clock_ms = 10100;
+    EXPECT_FLOAT_EQ(particle_light_step(), 100 / 307.2f * 0.6f + 0.4f);
+    clock_ms = 10400;
+    EXPECT_EQ(particle_light_step(), 1.0f);
+    sync_callback(5, 0, 0);
+    clock_ms = 10600;
+    EXPECT_FLOAT_EQ(particle_light_step(), 0.609375f);
+    clock_ms = 11000;
+    EXPECT_EQ(particle_light_step(), 0.0001f);
+    clock_ms = 20000;  // long after the swell: the flood holds
+    EXPECT_EQ(particle_light_step(), 0.0001f);
+}
+
+TEST_F(Parts, GridRules)
+{
+    std::vector<int32_t> a(GRID_WORDS), b(GRID_WORDS), out(GRID_WORDS);
+    for (int i = 0; i < GRID_WORDS; ++i) {
+        a[static_cast<size_t>(i)] = static_cast<int32_t>(0x9E3779B9u * static_cast<uint32_t>(i + 1));
+        b[static_cast<size_t>(i)] = static_cast<int32_t>(0x85EBCA6Bu * static_cast<uint32_t>(i + 7));
+    }
+    blend_grids(a.data(), b.data(), 0.0f, out.data());
+    for (int i = 0; i < GRID_WORDS; ++i) ASSERT_EQ(static_cast<uint32_t>(out[i]), static_cast<uint32_t>(b[i]) & 0xFFFF0000u);
+    blend_grids(a.data(), b.data(), 1.0f, out.data());
+    for (int i = 0; i < GRID_WORDS; ++i) ASSERT_EQ(static_cast<uint32_t>(out[i]), static_cast<uint32_t>(a[i]) & 0xFFFF0000u);
+
+    struct {
+        float in, out;
+    } angles[] = {{16384.5f, 0}, {-10, 16374}, {2816, 2816}, {0, 0}, {-40000, 9152}};
+    for (auto& c : angles) EXPECT_EQ(dist_angle(c.in), c.out) << c.in;
+
+    EXPECT_EQ(dist_title_blur(-3), 2);
+    EXPECT_EQ(dist_title_blur(0), 2);
+    EXPECT_EQ(dist_title_blur(14), 30);
+
+    // Darkness 0 keeps 0.7875 of a channel, 63 or more gives black; the texel's fourth byte is kept.
+    const uint8_t* shade = dist_shade();
+    EXPECT_EQ(shade[200 * 64 + 0], 157);
+    EXPECT_EQ(shade[200 * 64 + 63], 0);
+    pixmap* texture = pixmap_create(256, 256, 0);
+    for (int i = 0; i < 256 * 256; ++i) texture->pixels[i] = 0xAAC8C8C8;
+    pixmap* frame = pixmap_create(320, 240, PIXMAP_CLEAR);
+    std::vector<int32_t> grid(GRID_WORDS);
+    for (int r = 0; r < GRID_ROWS; ++r)
+        for (int c = 0; c < GRID_COLS; ++c) {
+            int32_t* p = grid.data() + (r * GRID_COLS + c) * 3;
+            p[0] = c * 8 << 16;
+            p[1] = r * 8 << 16;
+            p[2] = c < 20 ? 0 : 64 << 16;
+        }
+    draw_grid(frame, texture, grid.data());
+    EXPECT_EQ(frame->pixels[5 * 320 + 10], 0xAA9D9D9Du);
+    EXPECT_EQ(frame->pixels[5 * 320 + 300], 0xAA000000u);
+}
+
+// Where both wave weights vanish the distortion is the plain texture, one texel per pixel.
+TEST_F(Parts, UndistortedGridPoint)
+{
+    std::vector<int32_t> g(GRID_WORDS);
+    clock_ms = 50000;
+    build_dist_grid(g.data(), 10, 10, 10, 10);  // the first call: T = 0; both centres on point (10, 10)
+    const int32_t* p = g.data() + (10 * GRID_COLS + 10) * 3;
+    EXPECT_EQ(p[0], 80 << 16);
+    EXPECT_EQ(p[1], 80 << 16);
+    EXPECT_EQ(p[2], 0);
+}

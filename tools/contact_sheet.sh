@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Renders the show's telling moments offline and lays them out in one picture: docs/parts.png.
+# Usage: tools/contact_sheet.sh [path/to/velmora] [out.png]
+set -euo pipefail
+velmora=${1:-build/velmora}
+out=${2:-docs/parts.png}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# show time (s) | caption; part 0 starts at 0 s, part 1 at 140 beats (53.85 s); a beat is 60/156 s.
+moments=(
+  "19.0|particles in flight"
+  "38.5|the emblem assembled"
+  "43.5|logo and lights (mark 2)"
+  "52.3|the flood (mark 5)"
+  "59.6|distortion, sharp title"
+  "80.8|the melt (beat 70)"
+  "90.4|the flight (beat 95)"
+  "100.0|flying on, lights pulse"
+)
+times=$(printf '%s\n' "${moments[@]}" | cut -d'|' -f1 | paste -sd, -)
+SDL_VIDEODRIVER=dummy "$velmora" --shot "$times" --out "$work" >/dev/null
+args=()
+i=0
+for f in $(ls "$work"/frame_*.png | sort); do
+  caption=$(printf '%s\n' "${moments[$i]}" | cut -d'|' -f2)
+  time=$(printf '%s\n' "${moments[$i]}" | cut -d'|' -f1)
+  args+=(-label "${time} s: ${caption}" "$f")
+  i=$((i + 1))
+done
+mkdir -p "$(dirname "$out")"
+montage -font DejaVu-Sans -pointsize 13 -fill '#e8dcc0' -background '#101820' -geometry +6+6 -tile 4x \
+  "${args[@]}" "$out"
+echo "wrote $out"
