@@ -142,12 +142,13 @@ TEST(Shell, ProgressScreenGrowsThirtyRowsPerStep)
 {
     part_initialiser saved[INIT_COUNT];
     std::copy(part_initialisers, part_initialisers + INIT_COUNT, saved);
+    // Steps 0 and 4 onwards are free of the show's own initialisers so far; the others stay as they are.
     part_initialisers[0] = observe_progress<0>;
-    part_initialisers[1] = observe_progress<1>;
-    part_initialisers[2] = observe_progress<2>;
+    part_initialisers[4] = observe_progress<4>;
+    part_initialisers[5] = observe_progress<5>;
     part_initialisers[7] = observe_progress<7>;
     EXPECT_EQ(run_offline(0), 0);
-    EXPECT_EQ(black_rows_seen, (std::vector<int>{0, 30, 60, 210}));
+    EXPECT_EQ(black_rows_seen, (std::vector<int>{0, 120, 150, 210}));
     int w = 0, h = 0;
     const uint8_t* rgb = capture_frame(&w, &h);
     EXPECT_EQ(rgb[(239 * 320 + 5) * 3 + 1], 0);  // after the last step the whole frame is black
