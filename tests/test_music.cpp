@@ -135,18 +135,24 @@ void in_folder_with_music(const bytes& music)
     ASSERT_EQ(chdir(dir.c_str()), 0);
 }
 
-// A short module of one 16-row pattern and no marks.
-bytes module_without_marks()
+// A short silent module of one pattern at the show's tempo, with one mark at a row when mark_value is set.
+bytes small_module(int rows, int mark_value = 0, int mark_row = 0)
 {
     xm::module m;
-    m.name = "quiet";
+    m.name = "test";
     m.tracker = "test";
     m.channels = 2;
     m.bpm = 156;
-    m.patterns.emplace_back(16, 2);
+    m.patterns.emplace_back(rows, 2);
+    if (mark_value) {
+        m.patterns[0].at(mark_row, 1).effect = 0x20;
+        m.patterns[0].at(mark_row, 1).param = static_cast<uint8_t>(mark_value);
+    }
     m.orders = {0};
     return xm::write(m);
 }
+
+bytes module_without_marks() { return small_module(16); }
 
 struct music_failure {
     const char* name;
@@ -215,19 +221,7 @@ TEST(Music, WithoutMarksTheShowStaysInItsFirstPart)
 
 namespace {
 // A module whose only mark (value 9) sits at row 4: heard about 4 rows x 96 ms after the start.
-bytes module_with_early_mark()
-{
-    xm::module m;
-    m.name = "early";
-    m.tracker = "test";
-    m.channels = 2;
-    m.bpm = 156;
-    m.patterns.emplace_back(32, 2);
-    m.patterns[0].at(4, 1).effect = 0x20;
-    m.patterns[0].at(4, 1).param = 9;
-    m.orders = {0};
-    return xm::write(m);
-}
+bytes module_with_early_mark() { return small_module(32, 9, 4); }
 
 int64_t heard_after_ms = -1;
 uint64_t play_started = 0;
