@@ -1,6 +1,8 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/fail.h"
 #include "platform/platform.h"
@@ -23,11 +25,20 @@ int presents = 0;
 bool video_up()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "video: %s\n", SDL_GetError());
-        return false;
+    bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!up) std::fprintf(stderr, "video: %s\n", SDL_GetError());
+    // Without a display SDL falls back to a window nobody sees; only take that when asked for by name.
+    const char* driver = up ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (up && !std::getenv("SDL_VIDEODRIVER") && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        up = false;
     }
-    return true;
+    static bool told = false;
+    if (!up && !told && (told = true))
+        std::fprintf(stderr, "There is no display here. Offline the show still renders: "
+                             "velmora --shot 10,60 --out shots, or velmora --record show.mp4\n");
+    return up;
 }
 
 int fitting_scale(int width, int height)

@@ -18,7 +18,7 @@ namespace {
 
 const char* const usage =
     "Usage: velmora [options]\n"
-    "Plays the Velmora Passage demo. With no options the setup dialog chooses the display driver.\n"
+    "Plays the Velmora Passage demo. With no options it opens in a window.\n"
     "\n"
     "  --driver NAME       skip the dialog and use driver NAME: win32gdi, dx7 or dx3\n"
     "  --window            the same as --driver win32gdi\n"
