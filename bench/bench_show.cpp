@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "display/drivers.h"
+#include "io/io.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 
@@ -17,6 +18,8 @@ void BM_OfflineShow(benchmark::State& state)
     static bool added = display_add(&capture_driver);
     (void)added;
     for (auto _ : state) {
+        iodm_current();
+        iodm_select("stdio");  // the archive is read as a plain file first, as at the program's start
         plat_clock_virtual(60);
         plat_message_boxes_enabled(false);
         plat_music_output(PLAT_AUDIO_OFFLINE);
