@@ -47,7 +47,7 @@ int fail(const char* text, const char* caption)
     return 0;
 }
 
-// Steps 1-6: the archive's checksum, then the archive mounted as the file system with its password.
+// First the archive's checksum, then the archive mounted as the file system with its password.
 bool mount_archive()
 {
     int size = 0;
@@ -103,10 +103,10 @@ int demo_main(const char* driver_name)
 {
     if (!mount_archive()) return 0;
 
-    // 7: the sound system.
+    // The sound system.
     if (!music_startup()) return music_failure("Error initializing MIDAS: %s");
 
-    // 8-9: the display driver, from the dialog or named by the caller; a name outside the dialog's
+    // The display driver, from the dialog or named by the caller; a name outside the dialog's
     // three (offline capture, tests) is a windowed driver, so the display closes after a fatal box.
     const driver_entry* entry = nullptr;
     for (const driver_entry& e : driver_table)
@@ -126,7 +126,7 @@ int demo_main(const char* driver_name)
         return 0;
     }
 
-    // 10: the module, from a plain file beside the program.
+    // The module, from a plain file beside the program.
     if (!music_load("music.xm", sound_detect)) return music_failure("Error initializing MIDAS: %s");
     if (first_part > 0 && !music_start_at_part(first_part)) {
         char message[80];
@@ -134,7 +134,7 @@ int demo_main(const char* driver_name)
         return fail(message, "Failed");
     }
 
-    // 11-14: clock, beat, frame buffers, display.
+    // Clock, beat, frame buffers, display.
     uint64_t frequency = plat_counter_frequency();
     if (frequency == 0) return fail("No high preformance timer availible.", "Failed");
     beat_ms = static_cast<int32_t>(1000 * 0.3846153846153846);
@@ -145,7 +145,7 @@ int demo_main(const char* driver_name)
         !display_open(SCREEN_W, SCREEN_H, "Vepa", DEPTH_16))
         return fail("Couldn't open 320x240 in 32,24 or 16 bits depth..", "Error");
 
-    // 15-17: loading behind the progress screen, a white frame that turns black 30 rows per step.
+    // Loading behind the progress screen, a white frame that turns black 30 rows per step.
     mem_set8(frame->pixels, 255, SCREEN_W * SCREEN_H * 4);
     show(frame);
     for (int i = 0; i < INIT_COUNT; ++i) {
@@ -165,7 +165,7 @@ int demo_main(const char* driver_name)
         return 0;
     }
 
-    // 18: the music starts.
+    // The music starts.
     if (!music_play()) {
         display_close();
         music_fatal("MIDAS Error when playing: %s");
