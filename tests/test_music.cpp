@@ -11,6 +11,7 @@
 #include "display/drivers.h"
 #include "fixtures.h"
 #include "io/io.h"
+#include "offline_show.h"
 #include "platform/platform.h"
 #include "shell/music.h"
 #include "shell/shell.h"
@@ -63,12 +64,7 @@ int run_show_recording_parts(int part = 0)
     std::copy(recorders, recorders + PART_COUNT, part_renderers);
     frame_parts.clear();
     first_part = part;
-    iodm_current();
-    iodm_select("stdio");  // as at the program's start
-    display_add(&capture_driver);
-    plat_clock_virtual(60);
-    plat_message_boxes_enabled(false);
-    plat_music_output(PLAT_AUDIO_OFFLINE);
+    prepare_offline_show();
     capture_setup(::testing::TempDir().c_str(), nullptr, 0, 60);
     return demo_main("capture");
 }
@@ -180,10 +176,7 @@ TEST_P(MusicFailure, ShowsItsText)
     EXPECT_EXIT(
         {
             f.arrange();
-            display_add(&capture_driver);
-            plat_clock_virtual(60);
-            plat_message_boxes_enabled(false);
-            plat_music_output(PLAT_AUDIO_OFFLINE);
+            prepare_offline_show();
             std::exit(demo_main("capture"));
         },
         ::testing::ExitedWithCode(0), f.text);
@@ -207,10 +200,7 @@ TEST(Music, WithoutMarksTheShowStaysInItsFirstPart)
             static int frames = 0;
             part_renderers[0] = [](pixmap*) { ++frames; };
             part_renderers[1] = [](pixmap*) { std::exit(3); };
-            display_add(&capture_driver);
-            plat_clock_virtual(60);
-            plat_message_boxes_enabled(false);
-            plat_music_output(PLAT_AUDIO_OFFLINE);
+            prepare_offline_show();
             double at = 20.0;  // well past the module's end
             capture_setup(::testing::TempDir().c_str(), &at, 1, 60);
             demo_main("capture");

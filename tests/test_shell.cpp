@@ -11,6 +11,7 @@
 #include "display/drivers.h"
 #include "fixtures.h"
 #include "io/io.h"
+#include "offline_show.h"
 #include "math/vecmath.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
@@ -21,15 +22,9 @@ namespace {
 // Runs the show offline through the capture driver, ending after the frame at show time `until` (seconds).
 int run_offline(double until)
 {
-    static bool added = false;
-    if (!added) added = display_add(&capture_driver);
-    plat_message_boxes_enabled(false);
-    plat_clock_virtual(60);
-    plat_music_output(PLAT_AUDIO_OFFLINE);
+    prepare_offline_show();
     first_part = 0;
     sync_clear();
-    iodm_current();
-    iodm_select("stdio");  // as at the program's start: the archive is read as a plain file
     std::string dir = ::testing::TempDir();
     capture_setup(dir.c_str(), &until, 1, 60);
     return demo_main("capture");

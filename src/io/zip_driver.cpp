@@ -101,6 +101,21 @@ bool append(T**& list, int& count, T* item)
     return true;
 }
 
+// Copies an entry read from the file into a block of its own at the end of the list: 0, or code 1 (with
+// the entry's name released) when memory runs out.
+template <typename T>
+int keep(T**& list, int& count, const T& e)
+{
+    T* entry = static_cast<T*>(mem_get(sizeof(T)));
+    if (!entry || !append(list, count, entry)) {
+        if (entry) mem_release(entry);
+        mem_release(e.name);
+        return 1;
+    }
+    *entry = e;
+    return 0;
+}
+
 // Reads one local header after its signature; 0 on success, else the error code.
 int read_local(archive* a, long file_length)
 {
@@ -126,14 +141,7 @@ int read_local(archive* a, long file_length)
         mem_release(e.name);
         return 3;
     }
-    local_entry* entry = static_cast<local_entry*>(mem_get(sizeof(local_entry)));
-    if (!entry || !append(a->locals, a->local_count, entry)) {
-        if (entry) mem_release(entry);
-        mem_release(e.name);
-        return 1;
-    }
-    *entry = e;
-    return 0;
+    return keep(a->locals, a->local_count, e);
 }
 
 // Reads one central directory header after its signature; 0 on success, else the error code.
@@ -154,14 +162,7 @@ int read_central(archive* a)
         mem_release(e.name);
         return 3;
     }
-    central_entry* entry = static_cast<central_entry*>(mem_get(sizeof(central_entry)));
-    if (!entry || !append(a->centrals, a->central_count, entry)) {
-        if (entry) mem_release(entry);
-        mem_release(e.name);
-        return 1;
-    }
-    *entry = e;
-    return 0;
+    return keep(a->centrals, a->central_count, e);
 }
 
 void drop_password()
