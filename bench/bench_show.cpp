@@ -23,7 +23,7 @@ void BM_OfflineShow(benchmark::State& state)
         plat_clock_virtual(60);
         plat_message_boxes_enabled(false);
         plat_music_output(PLAT_AUDIO_OFFLINE);
-        capture_setup(".", nullptr, 0, 60);
+        capture_set_sink(nullptr);  // no shots: the show plays to its end
         demo_main("capture");
     }
     double show_seconds = static_cast<double>(plat_clock_reads()) / 60.0;

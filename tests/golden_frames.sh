@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Offline frames at fixed show times compared with stored hashes: a changed picture shows up here.
+# Offline frames at fixed show times compared with stored hashes of their pixels (not of the PNG bytes,
+# which depend on the encoder): a changed picture shows up here.
 # After a deliberate change of a part or its data, regenerate: tests/golden_frames.sh build/velmora --update
 set -euo pipefail
 velmora=$1
@@ -8,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 times="19,38.5,43.5,59.6,80.8,90.4"
 env -u DISPLAY SDL_VIDEODRIVER=dummy "$velmora" --shot "$times" --out "$work" >/dev/null
-(cd "$work" && sha256sum frame_*.png) >"$work/now.txt"
+(cd "$work" && identify -format '%# %f\n' frame_*.png) >"$work/now.txt"
 if [ "${2:-}" = "--update" ]; then
   cp "$work/now.txt" "$stored"
   echo "stored $(wc -l <"$stored") frame hashes in $stored"

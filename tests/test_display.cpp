@@ -111,7 +111,7 @@ protected:
     }
     void TearDown() override
     {
-        win32gdi_driver.control(2, nullptr);
+        win32gdi_driver.control(DISPLAY_DOUBLE_OFF, nullptr);
         win32gdi_driver.close();
     }
     static void key(SDL_Keycode sym, bool down)
@@ -161,7 +161,7 @@ TEST_F(WindowDriver, DoublingFillsTwoRowsPerSourceRow)
     pixmap* half = pixmap_create(160, 120, PIXMAP_CLEAR);
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 160; ++x) half->pixels[half->rows[y] + x] = static_cast<uint32_t>(y << 16 | x);
-    win32gdi_driver.control(1, nullptr);
+    win32gdi_driver.control(DISPLAY_DOUBLE_ON, nullptr);
     win32gdi_driver.blit(0, 0, half, 0, 0, 160, 120);
     const uint32_t* w = win32gdi_bits();
     for (int sy : {0, 1, 119}) {
@@ -220,6 +220,20 @@ TEST_F(WindowDriver, KeysCharactersAndStick)
     EXPECT_EQ(win32gdi_driver.read_char(), 0);
 }
 
+// A key pressed and released between two polls (a quick tap while a slow frame renders) reads as down once;
+// a key held reads as down until it is let go.
+TEST_F(WindowDriver, AQuickTapReadsAsDownOnce)
+{
+    tap(SDLK_ESCAPE);
+    EXPECT_EQ(win32gdi_driver.key_down(KEY_ESCAPE), 1);
+    EXPECT_EQ(win32gdi_driver.key_down(KEY_ESCAPE), 0);
+    key(SDLK_SPACE, true);
+    EXPECT_EQ(win32gdi_driver.key_down(KEY_SPACE), 1);
+    EXPECT_EQ(win32gdi_driver.key_down(KEY_SPACE), 1);
+    key(SDLK_SPACE, false);
+    EXPECT_EQ(win32gdi_driver.key_down(KEY_SPACE), 0);
+}
+
 TEST_F(WindowDriver, CloseBoxIsEscapeAndPointerIsInClientPixels)
 {
     EXPECT_EQ(win32gdi_driver.mouse_x(), 160);
@@ -230,8 +244,8 @@ TEST_F(WindowDriver, CloseBoxIsEscapeAndPointerIsInClientPixels)
     SDL_PushEvent(&e);
     EXPECT_EQ(win32gdi_driver.key_down(KEY_ESCAPE), 1);
     int handle = 0;
-    EXPECT_EQ(win32gdi_driver.control(9, &handle), 1);
-    EXPECT_EQ(win32gdi_driver.control(5, nullptr), 0);
+    EXPECT_EQ(win32gdi_driver.control(DISPLAY_HANDLE, &handle), 1);
+    EXPECT_EQ(win32gdi_driver.control(DISPLAY_FULLSCREEN, nullptr), 0);
 }
 
 TEST(WindowDriverErrors, EachFailedStepHasItsCode)

@@ -2,9 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "fixtures.h"
 #include "image/pixmap.h"
+#include "image/tga.h"
 #include "io/io.h"
 
 namespace {
@@ -389,4 +393,44 @@ TEST(ZipDriver, InitOnDamagedArchives)
     ASSERT_EQ(zip_driver.init(fixture_file(dir, "l.zip", liar).c_str()), 1);
     EXPECT_EQ(zip_driver.open("one.bin", "rb"), nullptr);
     EXPECT_STREQ(zip_driver.message(nullptr), "[zip] Encountered error while inflating");
+}
+
+// Every error code of the file system and the picture reader has a text of its own; a number that is no
+// code gets the module's catch-all text.
+TEST(ErrorTexts, EveryCodeHasItsText)
+{
+    struct module {
+        const char* name;
+        std::vector<int> codes;
+        const char* (*text)(int);
+        const char* other;
+    };
+    auto tga_text = [](int code) {
+        tga_error = code;
+        return tga_message();
+    };
+    const module modules[] = {
+        {"stdio", {STDIO_OK, STDIO_NO_MEMORY, STDIO_OPEN_FAILED, STDIO_BAD_CONTROL, STDIO_READ_FAILED, STDIO_WRITE_FAILED,
+                   STDIO_GETPOS_FAILED, STDIO_SETPOS_FAILED, STDIO_NEEDS_FILE},
+         stdio_error_text, "[stdio] Ambiguous error..."},
+        {"zip", {}, zip_error_text, "[zip] Ambiguous error..."},
+        {"iodm", {IODM_OK, IODM_NO_MEMORY, IODM_TABLE_FULL, IODM_NOT_FOUND, IODM_NOTHING_TO_REMOVE, IODM_NO_DRIVER},
+         iodm_error_text, "[IODM] Ambiguous error..."},
+        {"tga", {TGA_OK, TGA_NOT_FOUND, TGA_UNSUPPORTED, TGA_PIXMAP_FAILED, TGA_NO_MEMORY, TGA_WRITE_FAILED, TGA_OPEN_FAILED},
+         tga_text, "[TGA]: Unknown Error."},
+    };
+    for (const module& m : modules) {
+        std::vector<int> codes = m.codes;
+        if (codes.empty())
+            for (int c = ZIP_OK; c < ZIP_ERROR_COUNT; ++c) codes.push_back(c);
+        std::set<std::string> seen;
+        for (int c : codes) {
+            std::string t = m.text(c);
+            EXPECT_NE(t, m.other) << m.name << " code " << c;
+            EXPECT_TRUE(seen.insert(t).second) << m.name << " code " << c << " shares its text";
+        }
+        EXPECT_STREQ(m.text(99), m.other) << m.name;
+        EXPECT_STREQ(m.text(-1), m.other) << m.name;
+    }
+    tga_error = TGA_OK;
 }

@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "fixtures.h"
 #include "io/io.h"
 #include "math/mesh.h"
 
 namespace {
 
-mesh* load(const bytes& data)
+// A loaded mesh, released when it goes out of scope.
+using loaded_mesh = std::unique_ptr<mesh, decltype(&mesh_release)>;
+
+loaded_mesh load(const bytes& data)
 {
     iodm_current();
     iodm_select("stdio");
-    return mesh_load(fixture_file(fixture_dir(), "m.v3o", data).c_str(), ".\\");
+    return loaded_mesh(mesh_load(fixture_file(fixture_dir(), "m.v3o", data).c_str(), ".\\"), mesh_release);
 }
 
 const std::vector<float> corners = {0, 0, 0, 1, 0, 0, 0, 1, 0};
@@ -34,7 +39,7 @@ TEST(Mesh, FaceSizesByKindAndMaterial)
         {"point and triangle bits: a point", {5, 0, {1}, {}}},
     };
     for (auto& c : cases) {
-        mesh* m = load(v3o_bytes("shape", materials, corners, {c.face, triangle}));
+        loaded_mesh m = load(v3o_bytes("shape", materials, corners, {c.face, triangle}));
         ASSERT_NE(m, nullptr) << c.what;
         EXPECT_EQ(m->faces[1].i1, 1) << c.what;
         EXPECT_EQ(m->faces[1].i2, 2) << c.what;
@@ -42,7 +47,7 @@ TEST(Mesh, FaceSizesByKindAndMaterial)
             EXPECT_EQ(m->faces[0].tu0, 0.5f);
         }
     }
-    mesh* m = load(v3o_bytes("shape", materials, corners, {triangle}));
+    loaded_mesh m = load(v3o_bytes("shape", materials, corners, {triangle}));
     EXPECT_STREQ(m->name, "shape");
     EXPECT_EQ(m->materials[1].flags, 0x10u);
     EXPECT_EQ(m->materials[1].colour[2], 6);
@@ -53,21 +58,21 @@ TEST(Mesh, FaceSizesByKindAndMaterial)
 
 TEST(Mesh, NormalsCentreAndScale)
 {
-    mesh* m = load(v3o_bytes("t", {{"m", 0, {0, 0, 0}, 0}}, corners, {triangle}));
+    loaded_mesh m = load(v3o_bytes("t", {{"m", 0, {0, 0, 0}, 0}}, corners, {triangle}));
     ASSERT_NE(m, nullptr);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(m->normals[i].x, 0);
         EXPECT_EQ(m->normals[i].y, 0);
         EXPECT_EQ(m->normals[i].z, -1);
     }
-    mesh* wide = load(v3o_bytes("w", {}, {2, 0, 0, 6, 0, 0, 4, 8, 2}, {}));
+    loaded_mesh wide = load(v3o_bytes("w", {}, {2, 0, 0, 6, 0, 0, 4, 8, 2}, {}));
     ASSERT_NE(wide, nullptr);
-    mesh_center(wide);
+    mesh_center(wide.get());
     EXPECT_EQ(wide->positions[0].x, -2);
     EXPECT_EQ(wide->positions[1].x, 2);
     EXPECT_EQ(wide->positions[2].y, 4);
     EXPECT_EQ(wide->normals[0].x, 0);  // used by no face: a zero normal, not a missing number
-    mesh_scale(wide, 128, 1, 0.5f);
+    mesh_scale(wide.get(), 128, 1, 0.5f);
     EXPECT_EQ(wide->positions[1].x, 256);
     EXPECT_EQ(wide->positions[2].z, 0.5f);
 }
@@ -77,6 +82,7 @@ TEST(Mesh, Refusals)
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(load(v3o_bytes("t", {}, corners, {}, 1)), nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "texture_fetch!\n");
+    EXPECT_EQ(mesh_error, MESH_EXTERNAL_TEXTURE);
 
     std::vector<v3o_material> one = {{"m", 0, {0, 0, 0}, 0}};
     bytes good = v3o_bytes("t", one, corners, {triangle});
@@ -99,8 +105,8 @@ TEST(Mesh, Refusals)
     for (auto& c : cases) {
         mesh_error = 0;
         EXPECT_EQ(load(c.data), nullptr) << c.what;
-        EXPECT_EQ(mesh_error, 3) << c.what;
+        EXPECT_EQ(mesh_error, MESH_DAMAGED) << c.what;
     }
     EXPECT_EQ(mesh_load("/nonexistent.v3o", nullptr), nullptr);
-    EXPECT_EQ(mesh_error, 1);
+    EXPECT_EQ(mesh_error, MESH_NOT_OPENED);
 }

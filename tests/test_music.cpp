@@ -14,7 +14,10 @@
 #include "offline_show.h"
 #include "platform/platform.h"
 #include "shell/music.h"
+#include "shell/record.h"
 #include "shell/shell.h"
+#include "shell/show.h"
+#include "shell/sync.h"
 #include "xm.h"
 
 namespace {
@@ -25,48 +28,40 @@ bytes file_bytes(const std::string& path)
     return bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-// The show script: (beat from the start of the show, mark), each part's closing mark 1 included.
-std::vector<std::pair<int, int>> show_script()
+// The show script as (beat from the start of the show, mark), each part's closing mark 1 included.
+std::vector<std::pair<int, int>> show_marks()
 {
-    const int lengths[] = {140, 112, 64, 60, 84, 40, 56};
     std::vector<std::pair<int, int>> marks;
     int start = 0;
-    auto at = [&](int beat, int mark) { marks.push_back({start + beat, mark}); };
-    at(104, 2);
-    for (int b = 112; b <= 132; b += 4) at(b, 4);
-    at(134, 5);
-    at(140, 1);
-    start += lengths[0];
-    for (int b = 16; b <= 44; b += 2) at(b, 3);
-    for (int b = 84; b <= 108; b += 4) at(b, 3);
-    at(112, 1);
-    start += lengths[1];
-    for (int b = 8; b <= 56; b += 8) at(b, 4);
-    at(64, 1);
-    for (int p = 3; p < 7; ++p) {
-        start += lengths[p - 1];
-        at(lengths[p], 1);
+    for (const script_part& p : SHOW_SCRIPT) {
+        for (int r = 0; r < p.run_count; ++r)
+            for (int beat = p.runs[r].first; beat <= p.runs[r].last; beat += p.runs[r].every)
+                marks.push_back({start + beat, p.runs[r].value});
+        marks.push_back({start + p.beats, MARK_NEXT_PART});
+        start += p.beats;
     }
     return marks;
 }
 
 // Runs the show offline with the real music, recording the part shown in every frame.
 std::vector<int> frame_parts;
+template <int Part>
+void record_part(pixmap*)
+{
+    frame_parts.push_back(Part);
+}
+
 int run_show_recording_parts(int part = 0)
 {
-    for (int i = 0; i < PART_COUNT; ++i) part_renderers[i] = nullptr;
-    static const part_renderer recorders[PART_COUNT] = {
-        [](pixmap*) { frame_parts.push_back(0); }, [](pixmap*) { frame_parts.push_back(1); },
-        [](pixmap*) { frame_parts.push_back(2); }, [](pixmap*) { frame_parts.push_back(3); },
-        [](pixmap*) { frame_parts.push_back(4); }, [](pixmap*) { frame_parts.push_back(5); },
-        [](pixmap*) { frame_parts.push_back(6); },
-    };
-    std::copy(recorders, recorders + PART_COUNT, part_renderers);
+    static const part_renderer recorders[PART_COUNT] = {record_part<0>, record_part<1>, record_part<2>, record_part<3>,
+                                                        record_part<4>, record_part<5>, record_part<6>};
+    show_part parts[PART_COUNT];
+    for (int p = 0; p < PART_COUNT; ++p) parts[p] = {SHOW_SCRIPT[p].name, nullptr, show_parts[p].loading_step, recorders[p], 0};
     frame_parts.clear();
     first_part = part;
     prepare_offline_show();
-    capture_setup(::testing::TempDir().c_str(), nullptr, 0, 60);
-    return demo_main("capture");
+    record_shots(::testing::TempDir().c_str(), nullptr, 0, 60);
+    return demo_main("capture", parts);
 }
 
 } // namespace
@@ -89,8 +84,8 @@ TEST(Music, ModuleMarksFollowTheShowScript)
         EXPECT_EQ(row % 4, 0) << "a mark between beats";
         found.push_back({row / 4, k.value});
     }
-    EXPECT_EQ(found, show_script());
-    EXPECT_NEAR(m.get_duration_seconds(), 556 * 60.0 / 156, 15.0);
+    EXPECT_EQ(found, show_marks());
+    EXPECT_NEAR(m.get_duration_seconds(), show_marks().back().first * 60.0 / 156, 15.0);
 }
 
 TEST(Music, OfflineShowWalksThroughEveryPart)
@@ -105,9 +100,8 @@ TEST(Music, OfflineShowWalksThroughEveryPart)
         ++frames_per_part[static_cast<size_t>(frame_parts[i])];
     }
     // Each part lasts its beats at 156 per minute (one frame of 60 either way).
-    const int beats[] = {140, 112, 64, 60, 84, 40, 56};
     for (int p = 0; p < PART_COUNT; ++p)
-        EXPECT_NEAR(frames_per_part[static_cast<size_t>(p)], beats[p] * 3600.0 / 156, 1.5) << "part " << p;
+        EXPECT_NEAR(frames_per_part[static_cast<size_t>(p)], SHOW_SCRIPT[p].beats * 3600.0 / 156, 1.5) << "part " << p;
 }
 
 TEST(Music, StartsAtAChosenPart)
@@ -116,7 +110,7 @@ TEST(Music, StartsAtAChosenPart)
     ASSERT_FALSE(frame_parts.empty());
     EXPECT_EQ(frame_parts.front(), 5);
     EXPECT_EQ(frame_parts.back(), 6);
-    EXPECT_NEAR(static_cast<double>(frame_parts.size()), (40 + 56) * 3600.0 / 156, 3);
+    EXPECT_NEAR(static_cast<double>(frame_parts.size()), (SHOW_SCRIPT[5].beats + SHOW_SCRIPT[6].beats) * 3600.0 / 156, 3);
 }
 
 namespace {
@@ -167,6 +161,8 @@ const music_failure music_failures[] = {
      "The music has no start for part 3."},
 };
 
+void PrintTo(const music_failure& f, std::ostream* os) { *os << f.name; }
+
 class MusicFailure : public ::testing::TestWithParam<music_failure> {};
 
 TEST_P(MusicFailure, ShowsItsText)
@@ -198,12 +194,14 @@ TEST(Music, WithoutMarksTheShowStaysInItsFirstPart)
         {
             in_folder_with_music(module_without_marks());
             static int frames = 0;
-            part_renderers[0] = [](pixmap*) { ++frames; };
-            part_renderers[1] = [](pixmap*) { std::exit(3); };
+            show_part parts[PART_COUNT] = {};
+            parts[0].render = [](pixmap*) { ++frames; };
+            parts[1].render = [](pixmap*) { std::exit(3); };
+            for (int p = 0; p < PART_COUNT; ++p) parts[p].loading_step = show_parts[p].loading_step;
             prepare_offline_show();
             double at = 20.0;  // well past the module's end
-            capture_setup(::testing::TempDir().c_str(), &at, 1, 60);
-            demo_main("capture");
+            record_shots(::testing::TempDir().c_str(), &at, 1, 60);
+            demo_main("capture", parts);
             std::exit(frames == 1201 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -230,7 +228,7 @@ TEST(Music, MarksKeepTimeWithAndWithoutADevice)
                 plat_music_startup();
                 if (!plat_music_load(path.c_str())) std::exit(2);
                 play_started = SDL_GetPerformanceCounter();
-                plat_music_play(0, 0, [](uint32_t value, uint32_t, uint32_t) {
+                plat_music_play(0, 0, true, [](uint32_t value, uint32_t, uint32_t) {
                     if (value == 9 && heard_after_ms < 0)
                         heard_after_ms = static_cast<int64_t>((SDL_GetPerformanceCounter() - play_started) * 1000 /
                                                               SDL_GetPerformanceFrequency());
@@ -246,5 +244,31 @@ TEST(Music, MarksKeepTimeWithAndWithoutADevice)
             },
             ::testing::ExitedWithCode(0), "heard after")
             << driver;
+    }
+}
+
+// A mark on the module's very first row is heard when the music starts there, but not when the show starts at
+// the part that this mark 1 begins (it ended the part before).
+TEST(Music, MarkOnTheFirstRowFiresOnlyFromTheStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool at_part : {false, true}) {
+        EXPECT_EXIT(
+            {
+                std::string path = fixture_file(fixture_dir(), "first.xm", small_module(16, MARK_NEXT_PART, 0));
+                prepare_offline_show();
+                if (!music_load(path.c_str(), 1)) std::exit(2);
+                if (at_part && !music_start_at_part(1)) std::exit(3);
+                music_play();
+                int fired = 0;
+                for (int frame = 0; frame < 30; ++frame) {
+                    plat_counter();  // the next frame's time
+                    music_poll();
+                    fired += sync_fired(MARK_NEXT_PART);
+                }
+                std::exit(fired == (at_part ? 0 : 1) ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << (at_part ? "started at the part" : "started from the beginning");
     }
 }

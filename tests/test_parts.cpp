@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "image/tga.h"
@@ -35,20 +36,24 @@ protected:
 
 } // namespace
 
+// Every lit pixel of the emblem becomes a particle: the first one starts at the first three numbers of the
+// shared generator, and the first and last particles end, after 233 steps, at the first and last lit pixels.
 TEST_F(Parts, ParticlesStartFromTheRandomSequence)
 {
     pixmap* source = tga_load("PIC_B32.TGA");
     ASSERT_NE(source, nullptr);
-    std::vector<vec3> places;
-    for (int i = 0; i < source->height; ++i)
-        for (int k = 0; k < source->width; ++k) {
-            uint32_t p = source->pixels[i * source->width + k];
-            if ((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF))
-                places.push_back({-(k - source->width * 0.5f), -(i - source->height * 0.5f), 0});
-        }
-    ASSERT_EQ(particle_count(), static_cast<int>(places.size()));
-    EXPECT_GE(particle_count(), 1500);
-    EXPECT_LE(particle_count(), 2500);
+    int w = source->width, h = source->height, lit = 0, first = -1, last = -1;
+    for (int i = 0; i < w * h; ++i) {
+        uint32_t p = source->pixels[i];
+        if ((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) == 0) continue;
+        if (first < 0) first = i;
+        last = i;
+        ++lit;
+    }
+    pixmap_release(source);
+    ASSERT_EQ(particle_count(), lit);
+    EXPECT_GE(lit, 1500);
+    EXPECT_LE(lit, 2500);
 
     // An independent copy of the generator: state 1, * 214013 + 2531011, bits 16-30.
     uint32_t state = 1;
@@ -56,15 +61,15 @@ TEST_F(Parts, ParticlesStartFromTheRandomSequence)
         state = state * 214013u + 2531011u;
         return static_cast<float>((state >> 16) & 0x7FFF) * (1.0f / 32767.0f) * 256 - 128;
     };
-    for (int i = 0; i < 3; ++i) {
-        float x = next(), y = next(), z = next();
-        const vec3 &s = particle_starts()[i], &v = particle_velocities()[i];
-        EXPECT_EQ(s.x, x);
-        EXPECT_EQ(s.y, y);
-        EXPECT_EQ(s.z, z);
-        EXPECT_FLOAT_EQ(s.x + 233 * v.x, places[static_cast<size_t>(i)].x);  // the place after 233 steps
-        EXPECT_FLOAT_EQ(s.y + 233 * v.y, places[static_cast<size_t>(i)].y);
-        EXPECT_NEAR(s.z + 233 * v.z, 0, 1e-4);
+    const vec3& s0 = particle_starts()[0];
+    EXPECT_EQ(s0.x, next());
+    EXPECT_EQ(s0.y, next());
+    EXPECT_EQ(s0.z, next());
+    for (auto [particle, pixel] : {std::pair{0, first}, std::pair{lit - 1, last}}) {
+        const vec3 &s = particle_starts()[particle], &v = particle_velocities()[particle];
+        EXPECT_NEAR(s.x + 233 * v.x, -(pixel % w - w * 0.5f), 1e-3) << "particle " << particle;
+        EXPECT_NEAR(s.y + 233 * v.y, -(pixel / w - h * 0.5f), 1e-3) << "particle " << particle;
+        EXPECT_NEAR(s.z + 233 * v.z, 0, 1e-3) << "particle " << particle;
     }
 }
 

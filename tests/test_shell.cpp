@@ -14,20 +14,29 @@
 #include "offline_show.h"
 #include "math/vecmath.h"
 #include "platform/platform.h"
+#include "shell/record.h"
 #include "shell/shell.h"
+#include "shell/show.h"
 #include "shell/sync.h"
 
 namespace {
 
-// Runs the show offline through the capture driver, ending after the frame at show time `until` (seconds).
-int run_offline(double until)
+// A copy of the show's table for a test to change.
+struct show_copy {
+    show_part parts[PART_COUNT];
+    show_copy() { std::copy(show_parts, show_parts + PART_COUNT, parts); }
+};
+
+// Runs the show (or the given table) offline through the capture driver, ending after the frame at show
+// time `until` (seconds).
+int run_offline(double until, const show_part* parts = nullptr)
 {
     prepare_offline_show();
     first_part = 0;
     sync_clear();
     std::string dir = ::testing::TempDir();
-    capture_setup(dir.c_str(), &until, 1, 60);
-    return demo_main("capture");
+    record_shots(dir.c_str(), &until, 1, 60);
+    return demo_main("capture", parts);
 }
 
 // The text as a regular expression that matches it literally.
@@ -65,6 +74,15 @@ void in_folder_with_archive(const bytes& archive)
     ASSERT_EQ(chdir(dir.c_str()), 0);
 }
 
+// The show played by the failure cases: the show's own table, or one with a part's initialiser replaced.
+const show_part* failure_show = nullptr;
+void with_init(int part, part_initialiser init)
+{
+    static show_copy show;
+    show.parts[part].init = init;
+    failure_show = show.parts;
+}
+
 const startup_failure startup_failures[] = {
     {"no archive", [] { in_folder_with_archive({}); }, "capture", "^Error: CRC Check on zip failed\n$"},
     {"archive with the stored checksum",
@@ -85,11 +103,11 @@ const startup_failure startup_failures[] = {
      "Couldn't open 320x240 in 32,24 or 16 bits depth.."},
     {"driver missing", [] {}, "dx7", "Failed to use DirectDraw7"},
     {"unknown driver", [] {}, "nonesuch", "Failed to use nonesuch"},
-    {"initialiser fails", [] { part_initialisers[4] = [] { return 0; }; }, "capture",
-     "Failed to initialize data.."},
-    {"escape while loading", [] { part_initialisers[2] = [] { push_escape(); return 1; }; }, "win32gdi",
-     "User aborted.."},
+    {"initialiser fails", [] { with_init(2, [] { return 0; }); }, "capture", "Failed to initialize data.."},
+    {"escape while loading", [] { with_init(0, [] { push_escape(); return 1; }); }, "win32gdi", "User aborted.."},
 };
+
+void PrintTo(const startup_failure& f, std::ostream* os) { *os << f.name; }
 
 class StartupFailure : public ::testing::TestWithParam<startup_failure> {};
 
@@ -105,7 +123,7 @@ TEST_P(StartupFailure, ShowsItsTextAndExitsWithZero)
                 display_add(&capture_driver);
                 plat_clock_virtual(60);
             }
-            std::exit(demo_main(f.driver));
+            std::exit(demo_main(f.driver, failure_show));
         },
         ::testing::ExitedWithCode(0), f.text[0] == '^' ? std::string(f.text) : literally(f.text));
 }
@@ -135,19 +153,17 @@ int observe_progress()
 
 TEST(Shell, ProgressScreenGrowsThirtyRowsPerStep)
 {
-    part_initialiser saved[INIT_COUNT];
-    std::copy(part_initialisers, part_initialisers + INIT_COUNT, saved);
-    // Steps 0 and 4 onwards are free of the show's own initialisers so far; the others stay as they are.
-    part_initialisers[0] = observe_progress<0>;
-    part_initialisers[4] = observe_progress<4>;
-    part_initialisers[5] = observe_progress<5>;
-    part_initialisers[7] = observe_progress<7>;
-    EXPECT_EQ(run_offline(0), 0);
+    // The parts loaded in steps 0, 4, 5 and 7 look at the screen instead; the others load as they are.
+    show_copy show;
+    show.parts[3].init = observe_progress<0>;
+    show.parts[2].init = observe_progress<4>;
+    show.parts[4].init = observe_progress<5>;
+    show.parts[6].init = observe_progress<7>;
+    EXPECT_EQ(run_offline(0, show.parts), 0);
     EXPECT_EQ(black_rows_seen, (std::vector<int>{0, 120, 150, 210}));
     int w = 0, h = 0;
     const uint8_t* rgb = capture_frame(&w, &h);
     EXPECT_EQ(rgb[(239 * 320 + 5) * 3 + 1], 0);  // after the last step the whole frame is black
-    std::copy(saved, saved + INIT_COUNT, part_initialisers);
 }
 
 // Parts that record the order they ran in and raise mark 1 on chosen frames.
@@ -169,28 +185,24 @@ void marking_part(pixmap* frame)
 
 TEST(Shell, MarkOneWalksThroughEveryPartAndEndsTheShow)
 {
-    part_renderers[0] = marking_part<0>;
-    part_renderers[1] = marking_part<1>;
-    part_renderers[2] = marking_part<2>;
-    part_renderers[3] = marking_part<3>;
-    part_renderers[4] = marking_part<4>;
-    part_renderers[5] = marking_part<5>;
-    part_renderers[6] = marking_part<6>;
-    EXPECT_EQ(run_offline(1000), 0);  // ends on the seventh mark long before the shot time
+    show_copy show;
+    const part_renderer marking[PART_COUNT] = {marking_part<0>, marking_part<1>, marking_part<2>, marking_part<3>,
+                                               marking_part<4>, marking_part<5>, marking_part<6>};
+    for (int p = 0; p < PART_COUNT; ++p) show.parts[p].render = marking[p];
+    EXPECT_EQ(run_offline(1000, show.parts), 0);  // ends on the seventh mark long before the shot time
     EXPECT_EQ(visited, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(beat_ms, 384);
     EXPECT_NE(sin_table, nullptr);  // the sine table is the second loading step
     ASSERT_NE(spare_frame, nullptr);
     EXPECT_EQ(spare_frame->width, 320);
-    for (auto& r : part_renderers) r = nullptr;
 }
 
 TEST(Shell, ClockIsTheCounterInMilliseconds)
 {
     static std::vector<int32_t> clocks;
-    part_renderers[0] = [](pixmap*) { clocks.push_back(clock_ms); };
-    EXPECT_EQ(run_offline(0.05), 0);
-    part_renderers[0] = nullptr;
+    show_copy show;
+    show.parts[0].render = [](pixmap*) { clocks.push_back(clock_ms); };
+    EXPECT_EQ(run_offline(0.05, show.parts), 0);
     ASSERT_EQ(clocks.size(), 4u);  // frames 0..3 at 60 frames per second
     EXPECT_NE(clocks[0], 0);
     EXPECT_EQ(clocks[1] - clocks[0], 16);

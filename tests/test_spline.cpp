@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "fixtures.h"
 #include "io/io.h"
 #include "math/spline.h"
 
 namespace {
 
-spline_track* track_of(const std::vector<sp_key>& keys, int channels = 1)
+// A track, released when it goes out of scope.
+using track = std::unique_ptr<spline_track, decltype(&spline_release)>;
+
+track track_of(const std::vector<sp_key>& keys, int channels = 1)
 {
-    spline_track* t = spline_create(channels);
+    track t(spline_create(channels), spline_release);
     for (const sp_key& k : keys) {
-        spline_key* key = spline_add_key(t, k.time);
+        spline_key* key = spline_add_key(t.get(), k.time);
         key->tension = k.tension;
         key->bias = k.bias;
         key->continuity = k.continuity;
@@ -19,17 +24,17 @@ spline_track* track_of(const std::vector<sp_key>& keys, int channels = 1)
     return t;
 }
 
-float at(spline_track* t, float time)
+float at(const track& t, float time)
 {
-    spline_eval(t, time);
+    spline_eval(t.get(), time);
     return t->value[0];
 }
 
-spline_track* load_text(const std::string& text)
+track load_text(const std::string& text)
 {
     iodm_current();
     iodm_select("stdio");
-    return spline_load(fixture_file(fixture_dir(), "t.sp", as_bytes(text)).c_str());
+    return track(spline_load(fixture_file(fixture_dir(), "t.sp", as_bytes(text)).c_str()), spline_release);
 }
 
 } // namespace
@@ -38,17 +43,17 @@ TEST(Spline, CreateAndKeys)
 {
     EXPECT_EQ(spline_create(0), nullptr);
     EXPECT_EQ(spline_create(33), nullptr);
-    spline_track* t = spline_create(32);
+    track t(spline_create(32), spline_release);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->key_count, 1);
     EXPECT_EQ(t->first->prev, t->first);
     EXPECT_EQ(t->first->next, t->first);
     for (float time : {-1.0f, 0.0f, 3.0f}) EXPECT_EQ(at(t, time), 0.0f);  // only the zero key
-    spline_key* k = spline_add_key(t, 2.0f);
-    EXPECT_EQ(spline_add_key(t, 2.0f), k);
-    EXPECT_EQ(spline_add_key(t, 0.0f), t->first);
+    spline_key* k = spline_add_key(t.get(), 2.0f);
+    EXPECT_EQ(spline_add_key(t.get(), 2.0f), k);
+    EXPECT_EQ(spline_add_key(t.get(), 0.0f), t->first);
     EXPECT_EQ(t->key_count, 2);
-    spline_key* last = spline_add_key(t, 5.0f);
+    spline_key* last = spline_add_key(t.get(), 5.0f);
     EXPECT_EQ(k->next, last);
     EXPECT_EQ(last->prev, k);
     EXPECT_EQ(last->next, last);
@@ -59,20 +64,20 @@ TEST(Spline, CreateAndKeys)
 TEST(Spline, Evaluation)
 {
     // Two keys: exactly the straight line between them.
-    spline_track* line = track_of({{0, 0, 0, 0, {2}}, {4, 0, 0, 0, {10}}});
+    track line = track_of({{0, 0, 0, 0, {2}}, {4, 0, 0, 0, {10}}});
     for (float s : {0.0f, 0.25f, 0.5f, 1.0f}) EXPECT_FLOAT_EQ(at(line, 4 * s), 2 + s * 8) << s;
     EXPECT_EQ(at(line, 9), 10.0f);  // past the end: the last key
     EXPECT_EQ(at(line, -1), 2.0f);  // before the start: the first key
 
     // A first key at 10 evaluated at 5: between the zero key at 0 and it.
-    spline_track* late = track_of({{10, 0, 0, 0, {8}}});
+    track late = track_of({{10, 0, 0, 0, {8}}});
     EXPECT_FLOAT_EQ(at(late, 5), 4.0f);
 
     // Evenly spaced keys with zero shape parameters form a Catmull-Rom spline.
     std::vector<float> p = {0, 3, 1, 4, 2};
     std::vector<sp_key> keys;
     for (size_t i = 0; i < p.size(); ++i) keys.push_back({static_cast<float>(i), 0, 0, 0, {p[i]}});
-    spline_track* cr = track_of(keys);
+    track cr = track_of(keys);
     for (int seg = 0; seg < 4; ++seg)
         for (float s : {0.0f, 0.3f, 0.5f, 0.9f, 1.0f}) {
             float p0 = p[seg > 0 ? seg - 1 : 0], p1 = p[seg], p2 = p[seg + 1], p3 = p[seg + 2 < 5 ? seg + 2 : 4];
@@ -86,8 +91,8 @@ TEST(Spline, Evaluation)
 
     // The incoming tangent pairs (1 + B)(1 - C) with the segment before the key: bias alone at K2 then
     // weights that segment and changes the curve; continuity with the opposite sign does the same.
-    spline_track* biased = track_of({{0, 0, 0, 0, {0}}, {1, 0, 0, 0, {0}}, {2, 0, 1, 0, {1}}, {3, 0, 0, 0, {5}}});
-    spline_track* plain = track_of({{0, 0, 0, 0, {0}}, {1, 0, 0, 0, {0}}, {2, 0, 0, 0, {1}}, {3, 0, 0, 0, {5}}});
+    track biased = track_of({{0, 0, 0, 0, {0}}, {1, 0, 0, 0, {0}}, {2, 0, 1, 0, {1}}, {3, 0, 0, 0, {5}}});
+    track plain = track_of({{0, 0, 0, 0, {0}}, {1, 0, 0, 0, {0}}, {2, 0, 0, 0, {1}}, {3, 0, 0, 0, {5}}});
     // At K2 with B = 1: kc = 2, kd = 0, so g2 = f2 * 2 * (P2 - P1) = 1 * 2 * 1 = 2 with f2 = 1/2 * ... (t3 - t1 = 2).
     float s = 0.5f;
     double g1 = 0.5 * (0 + 1);  // f1 = 1/2, ka = kb = 1
@@ -99,11 +104,11 @@ TEST(Spline, Evaluation)
 
 TEST(Spline, Load)
 {
-    spline_track* t = load_text(sp_text(2, {{0, 0, 0, 0, {1, 2}}, {2, 0, 0, 0, {3, 6}}}));
+    track t = load_text(sp_text(2, {{0, 0, 0, 0, {1, 2}}, {2, 0, 0, 0, {3, 6}}}));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->channels, 2);
     EXPECT_EQ(t->key_count, 2);  // the file's key at 0 filled the initial key
-    spline_eval(t, 1);
+    spline_eval(t.get(), 1);
     EXPECT_FLOAT_EQ(t->value[0], 2);
     EXPECT_FLOAT_EQ(t->value[1], 4);
     EXPECT_NE(load_text("1 0 3 666"), nullptr);  // no keys: the marker follows the channel count

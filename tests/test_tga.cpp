@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "fixtures.h"
 #include "image/tga.h"
 #include "io/io.h"
@@ -8,11 +11,14 @@ namespace {
 
 const uint32_t A = 0x00102030, B = 0x00405060, C = 0x00708090, D = 0x00A0B0C0;
 
-pixmap* load(const std::string& dir, const std::string& name, const bytes& data)
+// A loaded picture, released when it goes out of scope.
+using picture = std::unique_ptr<pixmap, decltype(&pixmap_release)>;
+
+picture load(const std::string& dir, const std::string& name, const bytes& data)
 {
     iodm_current();
     iodm_select("stdio");
-    return tga_load(fixture_file(dir, name, data).c_str());
+    return picture(tga_load(fixture_file(dir, name, data).c_str()), pixmap_release);
 }
 
 } // namespace
@@ -24,14 +30,14 @@ TEST(Tga, EveryOriginAndDepth)
     const uint32_t top_first[4] = {C, D, A, B};
     for (int bits : {24, 32}) {
         for (int origin = 0; origin < 4; ++origin) {
-            pixmap* p = load(dir, "o.tga", tga_bytes(2, 2, top_first, bits, origin, origin == 1 ? "id text" : ""));
+            picture p = load(dir, "o.tga", tga_bytes(2, 2, top_first, bits, origin, origin == 1 ? "id text" : ""));
             ASSERT_NE(p, nullptr) << tga_message();
             for (int i = 0; i < 4; ++i) EXPECT_EQ(p->pixels[i] & 0xFFFFFF, top_first[i]) << bits << " " << origin << " " << i;
         }
     }
     // Height 1 and width 1 pictures (nothing to flip or mirror).
     const uint32_t row[3] = {A, B, C};
-    pixmap* p = load(dir, "r.tga", tga_bytes(3, 1, row, 24, 1));
+    picture p = load(dir, "r.tga", tga_bytes(3, 1, row, 24, 1));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->pixels[0], A);
     EXPECT_EQ(p->pixels[2], C);
@@ -48,7 +54,7 @@ TEST(Tga, PixelBytes)
     file[18] = 0x10;
     file[19] = 0x20;
     file[20] = 0x30;
-    pixmap* p = load(dir, "b.tga", file);
+    picture p = load(dir, "b.tga", file);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->pixels[0], 0x00102030u);
     // 32 bits keep the fourth byte.
@@ -75,7 +81,7 @@ TEST(Tga, SixteenBitsFromTheArchiveAreLittleEndian)
     ASSERT_EQ(zip_driver.init(fixture_file(dir, "t.zip", zip_archive({{"S.TGA", sixteen, true}}, "pw", "", false)).c_str()), 1);
     zip_driver.control(nullptr, ZIP_SET_PASSWORD, const_cast<char*>("pw"));
     iodm_select("zipdrv");
-    pixmap* p = tga_load("s.tga");
+    picture p(tga_load("s.tga"), pixmap_release);
     iodm_select("stdio");
     ASSERT_NE(p, nullptr) << tga_message();
     EXPECT_EQ(p->pixels[0] & 0xFFFFFF, 0x1F0000u);
@@ -119,7 +125,22 @@ TEST(Tga, Refusals)
     mapped[5] = 2;   // two entries
     mapped[7] = 24;  // of three bytes
     mapped.insert(mapped.begin() + 18, {1, 2, 3, 4, 5, 6});
-    pixmap* p = load(dir, "m.tga", mapped);
+    picture p = load(dir, "m.tga", mapped);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->pixels[3], D);
+}
+
+// A picture stored bottom row first needs a row buffer to turn it over: when that cannot be had, the load
+// fails with "no memory" and releases the picture it had made (the sanitizer build checks for leaks).
+TEST(Tga, FailingLateReleasesThePicture)
+{
+    std::string dir = fixture_dir();
+    std::vector<uint32_t> px(64 * 2, A);
+    std::string path = fixture_file(dir, "flip.tga", tga_bytes(64, 2, px.data(), 24, 0));
+    iodm_current();
+    iodm_select("stdio");
+    mem_fail_at(2, 64 * 4);  // the pixels come first, then the 256-byte row buffer
+    EXPECT_EQ(tga_load(path.c_str()), nullptr);
+    EXPECT_EQ(tga_error, TGA_NO_MEMORY);
+    mem_fail_at(0);
 }

@@ -114,3 +114,14 @@ TEST_F(VecMath, BlurEdges)
     blur_rows(dst, src, 50, 4, 1);
     EXPECT_EQ(dst[0], static_cast<uint32_t>(210 / 50));
 }
+
+// A white row blurred over n pixels: the full window sums 255 * n, times the 32-bit float 1/n just below
+// 1/n, which truncates to 254 when the product is not rounded to float first.
+TEST_F(VecMath, BlurOfWhiteIsTruncatedNotRounded)
+{
+    std::vector<uint32_t> white(320, 0xFFFFFF), dst(320);
+    for (int n : {50, 58, 62, 100}) {
+        blur_rows(dst.data(), white.data(), n, 320, 1);
+        EXPECT_EQ(dst[160], 0xFEFEFEu) << "n = " << n;
+    }
+}

@@ -18,7 +18,7 @@ int error_code = 0;
 int display_add(const display_driver* driver)
 {
     if (registered == max_drivers) {
-        error_code = 1;
+        error_code = DISPLAY_REGISTRY_FULL;
         return 0;
     }
     registry[registered++] = driver;
@@ -37,14 +37,14 @@ int display_select(const char* name)
             return 1;
         }
     }
-    error_code = 2;
+    error_code = DISPLAY_NO_SUCH_DRIVER;
     return 0;
 }
 
 int display_open(int width, int height, const char* title, unsigned depth_flags)
 {
     if (!current) {
-        error_code = 3;
+        error_code = DISPLAY_NONE_SELECTED;
         return 0;
     }
     return current->open(width, height, title, depth_flags);
@@ -53,7 +53,7 @@ int display_open(int width, int height, const char* title, unsigned depth_flags)
 int display_close()
 {
     if (!current) {
-        error_code = 3;
+        error_code = DISPLAY_NONE_SELECTED;
         return 0;
     }
     return current->close();
@@ -62,16 +62,30 @@ int display_close()
 int display_blit(int dst_x, int dst_y, const pixmap* source, int src_x, int src_y, int width, int height)
 {
     if (!current) {
-        error_code = 3;
+        error_code = DISPLAY_NONE_SELECTED;
         return 0;
     }
     current->blit(dst_x, dst_y, source, src_x, src_y, width, height);
     return 1;
 }
 
-int display_control(int code, void* arg) { return current ? current->control(code, arg) : 0; }
+int display_control(int code, void* arg) { return current && current->control ? current->control(code, arg) : 0; }
 
-int display_key(int index) { return current ? current->key_down(index) : 0; }
+int display_key(int index) { return current && current->key_down ? current->key_down(index) : 0; }
+
+const char* display_error_text() { return current && current->error_text ? current->error_text() : ""; }
+
+int display_enum_modes(mode_callback callback, int user)
+{
+    if (!current) {
+        error_code = DISPLAY_NONE_SELECTED;
+        return 0;
+    }
+    if (current->enum_modes) return current->enum_modes(callback, user);
+    mode_info unknown{-1, -1, -1};
+    callback(&unknown, user);
+    return 1;
+}
 
 int display_error() { return error_code; }
 

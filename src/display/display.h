@@ -7,28 +7,44 @@ struct mode_info {
 };
 using mode_callback = int (*)(mode_info*, int user);
 
-// One driver: a short name, a description and its operations (all on the main thread).
+// One driver: a short name, a description and its operations (all on the main thread). A driver fills
+// what it supports with designated initialisers; every operation but open, close and blit may be left
+// null, and the front end answers for it (see below).
 struct display_driver {
-    const char* name;
-    const char* description;
-    int (*open)(int width, int height, const char* title, unsigned depth_flags);
-    int (*close)();
-    int (*blit)(int dst_x, int dst_y, const pixmap* source, int src_x, int src_y, int width, int height);
-    int (*control)(int code, void* arg);
-    int (*enum_modes)(mode_callback callback, int user);
-    const char* (*error_text)();  // the last error's text; resets the code
-    int (*key_down)(int index);   // 1 while key index (0-511) is down
-    int (*read_char)();
-    void (*flush_chars)();
-    int (*mouse_x)();
-    int (*mouse_y)();
-    int (*mouse_x2)();
-    int (*mouse_y2)();
-    int (*mouse_buttons)();
-    int (*stick_x)(int stick);
-    int (*stick_y)(int stick);
-    int (*stick_button)(int stick);
+    const char* name = nullptr;
+    const char* description = nullptr;
+    int (*open)(int width, int height, const char* title, unsigned depth_flags) = nullptr;
+    int (*close)() = nullptr;
+    int (*blit)(int dst_x, int dst_y, const pixmap* source, int src_x, int src_y, int width, int height) = nullptr;
+    int (*control)(int code, void* arg) = nullptr;
+    int (*enum_modes)(mode_callback callback, int user) = nullptr;
+    const char* (*error_text)() = nullptr;  // the last error's text; resets the code
+    int (*key_down)(int index) = nullptr;   // 1 while key index (0-511) is down
+    int (*read_char)() = nullptr;
+    void (*flush_chars)() = nullptr;
+    int (*mouse_x)() = nullptr;
+    int (*mouse_y)() = nullptr;
+    int (*mouse_x2)() = nullptr;
+    int (*mouse_y2)() = nullptr;
+    int (*mouse_buttons)() = nullptr;
+    int (*stick_x)(int stick) = nullptr;
+    int (*stick_y)(int stick) = nullptr;
+    int (*stick_button)(int stick) = nullptr;
 };
+
+// Control codes of display_control.
+enum display_control_code {
+    DISPLAY_DOUBLE_ON = 1,   // window: show every pixel as 2x2
+    DISPLAY_DOUBLE_OFF = 2,
+    DISPLAY_FULLSCREEN = 5,  // full-screen drivers: the next open takes the whole screen (only while closed)
+    DISPLAY_WINDOWED = 6,    // full-screen drivers: the next open is a window (only while closed)
+    DISPLAY_WAIT = 7,        // wait for the display before the next frame is shown
+    DISPLAY_INPUT_CAPS = 8,  // full-screen drivers: the input capabilities
+    DISPLAY_HANDLE = 9,      // stores the window handle (int) through arg while open
+};
+
+// Errors of the front end (display_error).
+enum display_error_code { DISPLAY_OK = 0, DISPLAY_REGISTRY_FULL = 1, DISPLAY_NO_SUCH_DRIVER = 2, DISPLAY_NONE_SELECTED = 3 };
 
 // Depth flags of open.
 enum : unsigned { DEPTH_8 = 1, DEPTH_16 = 2, DEPTH_24 = 4, DEPTH_32 = 8 };
@@ -50,9 +66,16 @@ int display_open(int width, int height, const char* title, unsigned depth_flags)
 int display_close();
 // Forwards to the current driver's blit; returns 1 whatever the driver returned (0 with no driver).
 int display_blit(int dst_x, int dst_y, const pixmap* source, int src_x, int src_y, int width, int height);
+// The current driver's control; 0 with no driver or when the driver has no control operation.
 int display_control(int code, void* arg);
+// The current driver's key table entry for index; 0 with no driver or when the driver has no keys.
 int display_key(int index);
-// The front end's last error: 1 registry full, 2 no driver of that name, 3 no driver selected.
+// The current driver's last error text (resetting it); "" with no driver or no text operation.
+const char* display_error_text();
+// Lists the current driver's modes through callback; a driver without a list reports one (-1, -1, -1).
+// 0 with no driver.
+int display_enum_modes(mode_callback callback, int user);
+// The front end's last error (display_error_code).
 int display_error();
 // The current driver, or null.
 const display_driver* display_current();

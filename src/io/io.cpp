@@ -3,12 +3,12 @@
 #include <cstring>
 #include <utility>
 
-#include "image/pixmap.h"
+#include "image/memory.h"
 #include "io/io.h"
 
 namespace {
 
-int error_code = 0;
+int error_code = IO_OK;
 char message[256];
 constexpr uint32_t host_little_endian = 1;
 
@@ -28,13 +28,13 @@ io_file* io_open(const char* name, const char* mode)
     const io_driver* d = iodm_current();
     if (!d) {
         std::snprintf(message, sizeof message, "[IO]->%s", iodm_message());
-        error_code = 8;
+        error_code = IO_OPEN_FAILED;
         return nullptr;
     }
     io_file* f = d->open(name, mode);
     if (!f) {
         std::snprintf(message, sizeof message, "[IO]->%s", d->message(nullptr));
-        error_code = 8;
+        error_code = IO_OPEN_FAILED;
     }
     return f;
 }
@@ -42,11 +42,11 @@ io_file* io_open(const char* name, const char* mode)
 int io_close(io_file* f)
 {
     if (!f) {
-        error_code = 5;
+        error_code = IO_NULL_HANDLE;
         return -1;
     }
     if (f->driver->close(f) == -1) {
-        error_code = 6;
+        error_code = IO_DRIVER_FAILED;
         return -1;
     }
     return 0;
@@ -94,18 +94,18 @@ float io_read_f32(io_file* f)
 int io_size(io_file* f)
 {
     if (!f) {
-        error_code = 5;
+        error_code = IO_NULL_HANDLE;
         return -1;
     }
     int s = f->driver->control(f, IO_SIZE, nullptr);
-    if (s == -1) error_code = 6;
+    if (s == -1) error_code = IO_DRIVER_FAILED;
     return s;
 }
 
 int io_control(io_file* f, int code, void* argument)
 {
     if (!f) {
-        error_code = 5;
+        error_code = IO_NULL_HANDLE;
         return -1;
     }
     if (code == IO_MARK_LITTLE) {
@@ -117,7 +117,7 @@ int io_control(io_file* f, int code, void* argument)
         return 0;
     }
     int r = f->driver->control(f, code, argument);
-    if (r == -1) error_code = 6;
+    if (r == -1) error_code = IO_DRIVER_FAILED;
     return r;
 }
 
@@ -130,7 +130,7 @@ uint8_t* io_load(const char* name, int* size_out)
         if (size_out) *size_out = s;
         uint8_t* block = static_cast<uint8_t*>(mem_get(static_cast<size_t>(s) + 1));
         if (!block) {
-            error_code = 3;
+            error_code = IO_NO_MEMORY;
             io_close(f);
             return nullptr;
         }
@@ -151,7 +151,7 @@ uint8_t* io_load(const char* name, int* size_out)
     int capacity = 1024, total = 0;
     uint8_t* block = static_cast<uint8_t*>(mem_get(static_cast<size_t>(capacity)));
     if (!block) {
-        error_code = 3;
+        error_code = IO_NO_MEMORY;
         io_close(f);
         return nullptr;
     }
@@ -159,7 +159,7 @@ uint8_t* io_load(const char* name, int* size_out)
         if (total + 512 > capacity) {
             uint8_t* grown = static_cast<uint8_t*>(mem_resize(block, static_cast<size_t>(capacity) + 1024));
             if (!grown) {
-                error_code = 3;
+                error_code = IO_NO_MEMORY;
                 mem_release(block);
                 io_close(f);
                 return nullptr;

@@ -44,6 +44,21 @@ struct io_driver {
 extern const io_driver stdio_driver;
 extern const io_driver zip_driver;
 
+// Error codes of the drivers, each with its text in the driver's message table.
+enum stdio_error_code {
+    STDIO_OK, STDIO_NO_MEMORY, STDIO_OPEN_FAILED, STDIO_BAD_CONTROL, STDIO_READ_FAILED, STDIO_WRITE_FAILED,
+    STDIO_GETPOS_FAILED, STDIO_SETPOS_FAILED, STDIO_NEEDS_FILE, STDIO_ERROR_COUNT
+};
+enum zip_error_code {
+    ZIP_OK, ZIP_NO_MEMORY, ZIP_ARCHIVE_NOT_FOUND, ZIP_NOT_AN_ARCHIVE, ZIP_STREAMED, ZIP_MEMBER_NOT_FOUND, ZIP_INFLATE_INIT_FAILED,
+    ZIP_INFLATE_FAILED, ZIP_BAD_FILE, ZIP_PAST_END, ZIP_NOT_OPENED, ZIP_NEEDS_PASSWORD, ZIP_BAD_PASSWORD,
+    ZIP_BAD_CONTROL, ZIP_NO_ARCHIVE, ZIP_NO_PASSWORD, ZIP_READ_ONLY, ZIP_NOT_WRITABLE, ZIP_NEEDS_FILE, ZIP_ERROR_COUNT
+};
+// The fixed text of a driver's error code, as its message operation gives it ("... Ambiguous error..." for
+// a number that is not a code).
+const char* stdio_error_text(int code);
+const char* zip_error_text(int code);
+
 // ---- device manager ----
 // The table entry of the first driver named exactly name; null (code 3) when none.
 struct iodm_entry {
@@ -61,6 +76,13 @@ int iodm_init_driver(const char* name, const char* argument);
 const io_driver* iodm_current();
 // The text of the device manager's last error; resets it.
 const char* iodm_message();
+// The device manager's error codes; 4 and 6 are not used.
+enum iodm_error_code {
+    IODM_OK = 0, IODM_NO_MEMORY = 1, IODM_TABLE_FULL = 2, IODM_NOT_FOUND = 3, IODM_DRIVER_FAILED = 5,
+    IODM_NOTHING_TO_REMOVE = 7, IODM_NO_DRIVER = 8, IODM_ERROR_END
+};
+// The fixed text of a device-manager error code (a driver's failure is told in the driver's words instead).
+const char* iodm_error_text(int code);
 
 // ---- front end ----
 // Opens name with the current driver; null on failure (io_message() tells why).
@@ -81,6 +103,8 @@ int io_control(io_file* f, int code, void* argument);
 // Reads a whole file into a block from mem_get followed by a zero byte; size_out gets the byte count.
 // The caller releases the block with mem_release. Null on failure.
 uint8_t* io_load(const char* name, int* size_out);
-// The front end's last error code (3 no memory, 5 null handle, 6 driver failure, 8 open failed) and text.
+// The front end's last error code and the text of the last failed open ("[IO]->..."; no table: the text
+// is the driver's or the device manager's).
+enum io_error_code { IO_OK = 0, IO_NO_MEMORY = 3, IO_NULL_HANDLE = 5, IO_DRIVER_FAILED = 6, IO_OPEN_FAILED = 8 };
 int io_error();
 const char* io_message();

@@ -1,6 +1,7 @@
 // The device manager: a table of up to 32 I/O drivers, one of them current.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "io/io.h"
 
@@ -11,7 +12,14 @@ iodm_entry table[max_drivers];
 int used = 0;
 iodm_entry* current = nullptr;
 bool started = false;
-int error_code = 0;
+int error_code = IODM_OK;
+// Indexed by code; the unused codes have no text, and a driver's failure is told in the driver's words.
+constexpr const char* iodm_texts[] = {
+    "[IODM] No error, so far...", "[IODM] Failed to allocate memory", "[IODM] Failed to add, too many drivers",
+    "[IODM] Named driver not found", nullptr, "[IODM]->(the driver's message)", nullptr, "[IODM] No driver to remove",
+    "[IODM] No driver set",
+};
+static_assert(std::size(iodm_texts) == IODM_ERROR_END, "every error code has its text");
 char message[256];
 
 } // namespace
@@ -20,14 +28,14 @@ iodm_entry* iodm_find(const char* name)
 {
     for (int i = 0; i < used; ++i)
         if (std::strcmp(table[i].driver->name, name) == 0) return &table[i];
-    error_code = 3;
+    error_code = IODM_NOT_FOUND;
     return nullptr;
 }
 
 int iodm_add(const io_driver* driver)
 {
     if (used == max_drivers) {
-        error_code = 2;
+        error_code = IODM_TABLE_FULL;
         return 0;
     }
     if (iodm_entry* e = iodm_find(driver->name)) {
@@ -51,7 +59,7 @@ int iodm_init_driver(const char* name, const char* argument)
     iodm_entry* e = iodm_find(name);
     if (!e) return 0;
     if (e->driver->init(argument)) return 1;
-    error_code = 5;
+    error_code = IODM_DRIVER_FAILED;
     std::snprintf(message, sizeof message, "[IODM]->%s", e->driver->message(nullptr));
     return 0;
 }
@@ -64,25 +72,21 @@ const io_driver* iodm_current()
         started = true;
     }
     if (!current) {
-        error_code = 8;
+        error_code = IODM_NO_DRIVER;
         return nullptr;
     }
     return current->driver;
 }
 
+const char* iodm_error_text(int code)
+{
+    const char* t = code >= 0 && code < IODM_ERROR_END ? iodm_texts[code] : nullptr;
+    return t ? t : "[IODM] Ambiguous error...";
+}
+
 const char* iodm_message()
 {
-    const char* text;
-    switch (error_code) {
-    case 0: text = "[IODM] No error, so far..."; break;
-    case 1: text = "[IODM] Failed to allocate memory"; break;
-    case 2: text = "[IODM] Failed to add, too many drivers"; break;
-    case 3: text = "[IODM] Named driver not found"; break;
-    case 5: text = message; break;
-    case 7: text = "[IODM] No driver to remove"; break;
-    case 8: text = "[IODM] No driver set"; break;
-    default: text = "[IODM] Ambiguous error..."; break;
-    }
-    error_code = 0;
+    const char* text = error_code == IODM_DRIVER_FAILED ? message : iodm_error_text(error_code);
+    error_code = IODM_OK;
     return text;
 }

@@ -1,13 +1,21 @@
 // The plain-file driver over the standard library's buffered streams.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
-#include "image/pixmap.h"
+#include "image/memory.h"
 #include "io/io.h"
 
 namespace {
 
-int error_code = 0;
+constexpr const char* stdio_texts[] = {
+    "[stdio] No error, so far...", "[stdio] Unable to allocate memory", "[stdio] Unable to open file",
+    "[stdio] Bad cntl code", "[stdio] Error reading file", "[stdio] Error writing file",
+    "[stdio] Error getting position", "[stdio] Error setting position",
+    "[stdio] Expecting file argument to control function",
+};
+static_assert(std::size(stdio_texts) == STDIO_ERROR_COUNT, "every error code has its text");
+int error_code = STDIO_OK;
 
 int std_init(const char*) { return 1; }
 int std_deinit() { return 1; }
@@ -16,13 +24,13 @@ io_file* std_open(const char* name, const char* mode)
 {
     io_file* f = static_cast<io_file*>(mem_get(sizeof(io_file)));
     if (!f) {
-        error_code = 1;
+        error_code = STDIO_NO_MEMORY;
         return nullptr;
     }
     std::memset(f, 0, sizeof *f);
     f->stream = std::fopen(name, mode);
     if (!f->stream) {
-        error_code = 2;
+        error_code = STDIO_OPEN_FAILED;
         mem_release(f);
         return nullptr;
     }
@@ -42,7 +50,7 @@ int std_read(io_file* f, void* buffer, int count)
 {
     if (count <= 0) return 0;
     size_t got = std::fread(buffer, 1, static_cast<size_t>(count), f->stream);
-    if (got < static_cast<size_t>(count) && !std::feof(f->stream)) error_code = 4;
+    if (got < static_cast<size_t>(count) && !std::feof(f->stream)) error_code = STDIO_READ_FAILED;
     return static_cast<int>(got);
 }
 
@@ -50,14 +58,14 @@ int std_write(io_file* f, const void* buffer, int count)
 {
     if (count <= 0) return 0;
     size_t put = std::fwrite(buffer, 1, static_cast<size_t>(count), f->stream);
-    if (put < static_cast<size_t>(count) && std::ferror(f->stream)) error_code = 5;
+    if (put < static_cast<size_t>(count) && std::ferror(f->stream)) error_code = STDIO_WRITE_FAILED;
     return static_cast<int>(put);
 }
 
 int std_control(io_file* f, int code, void* argument)
 {
     if (!f) {
-        error_code = 8;
+        error_code = STDIO_NEEDS_FILE;
         return -1;
     }
     if (f->seek_origin) {
@@ -71,13 +79,13 @@ int std_control(io_file* f, int code, void* argument)
     case IO_TELL: return static_cast<int>(std::ftell(f->stream));
     case IO_GETPOS:
         if (std::fgetpos(f->stream, static_cast<fpos_t*>(argument)) != 0) {
-            error_code = 6;
+            error_code = STDIO_GETPOS_FAILED;
             return -1;
         }
         return 0;
     case IO_SETPOS:
         if (std::fsetpos(f->stream, static_cast<const fpos_t*>(argument)) != 0) {
-            error_code = 7;
+            error_code = STDIO_SETPOS_FAILED;
             return -1;
         }
         return 0;
@@ -91,26 +99,34 @@ int std_control(io_file* f, int code, void* argument)
     case IO_SEEK_SET:
     case IO_SEEK_CUR:
     case IO_SEEK_END: f->seek_origin = code; return 0;
-    default: error_code = 3; return -1;
+    default: error_code = STDIO_BAD_CONTROL; return -1;
     }
 }
 
 const char* std_message(io_file*)
 {
-    static const char* const texts[] = {
-        "[stdio] No error, so far...", "[stdio] Unable to allocate memory", "[stdio] Unable to open file",
-        "[stdio] Bad cntl code", "[stdio] Error reading file", "[stdio] Error writing file",
-        "[stdio] Error getting position", "[stdio] Error setting position",
-        "[stdio] Expecting file argument to control function",
-    };
-    const char* t = error_code >= 0 && error_code <= 8 ? texts[error_code] : "[stdio] Ambiguous error...";
-    error_code = 0;
+
+    const char* t = stdio_error_text(error_code);
+    error_code = STDIO_OK;
     return t;
 }
 
 } // namespace
 
+const char* stdio_error_text(int code)
+{
+    return code >= 0 && code < STDIO_ERROR_COUNT ? stdio_texts[code] : "[stdio] Ambiguous error...";
+}
+
 const io_driver stdio_driver = {
-    "stdio", "Stdio device driver / v1.0.4 / the Velmora Passage team",
-    std_init, std_deinit, std_open, std_close, std_read, std_write, std_control, std_message,
+    .name = "stdio",
+    .description = "Stdio device driver / v1.0.4 / the Velmora Passage team",
+    .init = std_init,
+    .deinit = std_deinit,
+    .open = std_open,
+    .close = std_close,
+    .read = std_read,
+    .write = std_write,
+    .control = std_control,
+    .message = std_message,
 };

@@ -5,8 +5,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
-#include "image/pixmap.h"
+#include "image/memory.h"
 #include "io/io.h"
 #include "io/pkcipher.h"
 
@@ -43,7 +44,29 @@ struct archive {
 archive* open_archive = nullptr;
 char* password = nullptr;
 pk_keys keys;
-int error_code = 0;
+constexpr const char* zip_texts[] = {
+    "[zip] No error, so far...",
+    "[zip] Unable to allocate memory",
+    "[zip] Unable to initialize, zip file not found",
+    "[zip] Unable to initialize, file found but is not a zip file",
+    "[zip] Zip files created from streams not supported",
+    "[zip] File not found",
+    "[zip] Inflate initialization failed",
+    "[zip] Encountered error while inflating",
+    "[zip] Bad file argument",
+    "[zip] Cannot start reading past end of file",
+    "[zip] Cannot deinitialize the device driver, no archive opened",
+    "[zip] Unable to open file, requires password but none supplied",
+    "[zip] Unable to open file, bad password supplied",
+    "[zip] Bad/unsupported control code",
+    "[zip] Unable to open file, no archive initialized",
+    "[zip] No password to set",
+    "[zip] Files can only be opened for reading",
+    "[zip] File is not writeable",
+    "[zip] Expecting file argument to control function",
+};
+static_assert(std::size(zip_texts) == ZIP_ERROR_COUNT, "every error code has its text");
+int error_code = ZIP_OK;
 
 // Little-endian readers over the archive stream; false when the file ends first.
 bool get(FILE* s, uint16_t& v)
@@ -110,7 +133,7 @@ int keep(T**& list, int& count, const T& e)
     if (!entry || !append(list, count, entry)) {
         if (entry) mem_release(entry);
         mem_release(e.name);
-        return 1;
+        return ZIP_NO_MEMORY;
     }
     *entry = e;
     return 0;
@@ -125,21 +148,21 @@ int read_local(archive* a, long file_length)
     if (!get(s, e.version) || !get(s, e.flags) || !get(s, e.method) || !get(s, e.time) || !get(s, e.date) ||
         !get(s, e.crc) || !get(s, e.compressed) || !get(s, e.uncompressed) || !get(s, e.name_length) ||
         !get(s, e.extra_length))
-        return 3;
-    if (e.flags & 8) return 4;
+        return ZIP_NOT_AN_ARCHIVE;
+    if (e.flags & 8) return ZIP_STREAMED;
     bool memory = true;
     e.name = read_name(s, e.name_length, memory);
     if (!e.name) return memory ? 3 : 1;
     if (std::fseek(s, e.extra_length, SEEK_CUR) != 0) {
         mem_release(e.name);
-        return 3;
+        return ZIP_NOT_AN_ARCHIVE;
     }
     e.data_offset = std::ftell(s);
     // A member whose data would run past the end of the file is a damaged archive.
     if (e.data_offset < 0 || e.data_offset + static_cast<long>(e.compressed) > file_length ||
         std::fseek(s, static_cast<long>(e.compressed), SEEK_CUR) != 0) {
         mem_release(e.name);
-        return 3;
+        return ZIP_NOT_AN_ARCHIVE;
     }
     return keep(a->locals, a->local_count, e);
 }
@@ -154,13 +177,13 @@ int read_central(archive* a)
         !get(s, e.date) || !get(s, e.crc) || !get(s, e.compressed) || !get(s, e.uncompressed) ||
         !get(s, e.name_length) || !get(s, e.extra_length) || !get(s, e.comment_length) || !get(s, e.disk) ||
         !get(s, e.internal) || !get(s, e.external) || !get(s, e.local_offset))
-        return 3;
+        return ZIP_NOT_AN_ARCHIVE;
     bool memory = true;
     e.name = read_name(s, e.name_length, memory);
     if (!e.name) return memory ? 3 : 1;
     if (std::fseek(s, static_cast<long>(e.extra_length) + e.comment_length, SEEK_CUR) != 0) {
         mem_release(e.name);
-        return 3;
+        return ZIP_NOT_AN_ARCHIVE;
     }
     return keep(a->centrals, a->central_count, e);
 }
@@ -179,12 +202,12 @@ int zip_init(const char* file_name)
     }
     FILE* s = std::fopen(file_name, "rb");
     if (!s) {
-        error_code = 2;
+        error_code = ZIP_ARCHIVE_NOT_FOUND;
         return 0;
     }
     archive* a = static_cast<archive*>(mem_get(sizeof(archive)));
     if (!a) {
-        error_code = 1;
+        error_code = ZIP_NO_MEMORY;
         std::fclose(s);
         return 0;
     }
@@ -194,20 +217,20 @@ int zip_init(const char* file_name)
     std::fseek(s, 0, SEEK_SET);
 
     uint32_t sig = 0;
-    int code = 0;
-    if (!get(s, sig) || (sig != sig_local && sig != sig_end)) code = 3;
+    int code = ZIP_OK;
+    if (!get(s, sig) || (sig != sig_local && sig != sig_end)) code = ZIP_NOT_AN_ARCHIVE;
     // Walk the headers up to the end-of-central-directory signature; a file that ends first is no archive.
-    while (code == 0 && sig != sig_end) {
+    while (code == ZIP_OK && sig != sig_end) {
         if (sig == sig_central) {
             code = read_central(a);
         } else if (sig == sig_local) {
             code = read_local(a, file_length);
         } else if (std::fgetc(s) == EOF) {
-            code = 3;
+            code = ZIP_NOT_AN_ARCHIVE;
         }
-        if (code == 0 && !get(s, sig)) code = 3;
+        if (code == 0 && !get(s, sig)) code = ZIP_NOT_AN_ARCHIVE;
     }
-    if (code != 0) {
+    if (code != ZIP_OK) {
         error_code = code;
         release_archive(a);
         return 0;
@@ -220,7 +243,7 @@ int zip_init(const char* file_name)
 int zip_deinit()
 {
     if (!open_archive) {
-        error_code = 10;
+        error_code = ZIP_NOT_OPENED;
         return 0;
     }
     release_archive(open_archive);
@@ -241,16 +264,16 @@ int unpack(const local_entry& e, uint8_t* in, uint8_t* out)
 {
     FILE* s = open_archive->stream;
     size_t length = e.compressed;
-    if (std::fseek(s, e.data_offset, SEEK_SET) != 0) return 7;
+    if (std::fseek(s, e.data_offset, SEEK_SET) != 0) return ZIP_INFLATE_FAILED;
     size_t got = std::fread(in, 1, length, s);
     std::memset(in + got, 0, length - got);
     if (e.flags & 1) {
-        if (!password) return 11;
-        if (length < 12) return 12;
+        if (!password) return ZIP_NEEDS_PASSWORD;
+        if (length < 12) return ZIP_BAD_PASSWORD;
         keys = pk_start(password);
         uint8_t p = 0;
         for (int i = 0; i < 12; ++i) p = pk_decrypt(keys, in[i]);
-        if (p != static_cast<uint8_t>(e.crc >> 24)) return 12;
+        if (p != static_cast<uint8_t>(e.crc >> 24)) return ZIP_BAD_PASSWORD;
         for (size_t i = 12; i < length; ++i) in[i - 12] = pk_decrypt(keys, in[i]);
         length -= 12;
     }
@@ -260,7 +283,7 @@ int unpack(const local_entry& e, uint8_t* in, uint8_t* out)
         std::memcpy(out, in, filled);
     } else {
         z_stream z{};
-        if (inflateInit2(&z, -15) != Z_OK) return 6;
+        if (inflateInit2(&z, -15) != Z_OK) return ZIP_INFLATE_INIT_FAILED;
         z.next_in = in;
         z.avail_in = static_cast<uInt>(length);
         z.next_out = out;
@@ -277,17 +300,17 @@ int unpack(const local_entry& e, uint8_t* in, uint8_t* out)
 io_file* zip_open(const char* name, const char* mode)
 {
     if (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rb") != 0) {
-        error_code = 16;
+        error_code = ZIP_READ_ONLY;
         return nullptr;
     }
     if (!open_archive) {
-        error_code = 14;
+        error_code = ZIP_NO_ARCHIVE;
         return nullptr;
     }
     size_t n = std::strlen(name);
     char* wanted = static_cast<char*>(mem_get(n + 1));
     if (!wanted) {
-        error_code = 1;
+        error_code = ZIP_NO_MEMORY;
         return nullptr;
     }
     for (size_t i = 0; i <= n; ++i) wanted[i] = name[i] == '\\' ? '/' : name[i];
@@ -296,21 +319,21 @@ io_file* zip_open(const char* name, const char* mode)
         if (same_name(wanted, open_archive->locals[i]->name)) e = open_archive->locals[i];
     mem_release(wanted);
     if (!e) {
-        error_code = 5;
+        error_code = ZIP_MEMBER_NOT_FOUND;
         return nullptr;
     }
     // Sizes a deflate stream cannot reach (over about 1032 bytes out per byte in) mark a damaged header,
     // and the in-memory copy must fit the handle's 32-bit size.
     if (e->uncompressed > 0x7FFFFFF0u || e->uncompressed > static_cast<uint64_t>(e->compressed) * 1032 + 1024) {
-        error_code = 7;
+        error_code = ZIP_INFLATE_FAILED;
         return nullptr;
     }
     io_file* f = static_cast<io_file*>(mem_get(sizeof(io_file)));
     uint8_t* in = static_cast<uint8_t*>(mem_get(e->compressed));
     uint8_t* out = static_cast<uint8_t*>(mem_get(static_cast<size_t>(e->uncompressed) + 10));
-    int code = !f || !in || !out ? 1 : unpack(*e, in, out);
+    int code = !f || !in || !out ? ZIP_NO_MEMORY : unpack(*e, in, out);
     if (in) mem_release(in);
-    if (code != 0) {
+    if (code != ZIP_OK) {
         if (f) mem_release(f);
         if (out) mem_release(out);
         error_code = code;
@@ -334,7 +357,7 @@ int zip_close(io_file* f)
 int zip_read(io_file* f, void* buffer, int n)
 {
     if (f->position >= f->size) {
-        error_code = 9;
+        error_code = ZIP_PAST_END;
         return -1;
     }
     if (n <= 0) return 0;
@@ -346,7 +369,7 @@ int zip_read(io_file* f, void* buffer, int n)
 
 int zip_write(io_file*, const void*, int)
 {
-    error_code = 17;
+    error_code = ZIP_NOT_WRITABLE;
     return -1;
 }
 
@@ -354,7 +377,7 @@ int zip_control(io_file* f, int code, void* argument)
 {
     if (code == ZIP_SET_PASSWORD) {
         if (!argument) {
-            error_code = 15;
+            error_code = ZIP_NO_PASSWORD;
             return -1;
         }
         drop_password();
@@ -362,7 +385,7 @@ int zip_control(io_file* f, int code, void* argument)
         size_t n = std::strlen(text);
         password = static_cast<char*>(mem_get(n + 1));
         if (!password) {
-            error_code = 1;
+            error_code = ZIP_NO_MEMORY;
             return -1;
         }
         std::memcpy(password, text, n + 1);
@@ -373,7 +396,7 @@ int zip_control(io_file* f, int code, void* argument)
         return 0;
     }
     if (!f) {
-        error_code = 18;
+        error_code = ZIP_NEEDS_FILE;
         return -1;
     }
     if (f->seek_origin) {
@@ -405,41 +428,34 @@ int zip_control(io_file* f, int code, void* argument)
     case IO_SEEK_SET:
     case IO_SEEK_CUR:
     case IO_SEEK_END: f->seek_origin = code; return 0;
-    default: error_code = 13; return -1;
+    default: error_code = ZIP_BAD_CONTROL; return -1;
     }
 }
 
 const char* zip_message(io_file*)
 {
-    static const char* const texts[] = {
-        "[zip] No error, so far...",
-        "[zip] Unable to allocate memory",
-        "[zip] Unable to initialize, zip file not found",
-        "[zip] Unable to initialize, file found but is not a zip file",
-        "[zip] Zip files created from streams not supported",
-        "[zip] File not found",
-        "[zip] Inflate initialization failed",
-        "[zip] Encountered error while inflating",
-        "[zip] Bad file argument",
-        "[zip] Cannot start reading past end of file",
-        "[zip] Cannot deinitialize the device driver, no archive opened",
-        "[zip] Unable to open file, requires password but none supplied",
-        "[zip] Unable to open file, bad password supplied",
-        "[zip] Bad/unsupported control code",
-        "[zip] Unable to open file, no archive initialized",
-        "[zip] No password to set",
-        "[zip] Files can only be opened for reading",
-        "[zip] File is not writeable",
-        "[zip] Expecting file argument to control function",
-    };
-    const char* t = error_code >= 0 && error_code <= 18 ? texts[error_code] : "[zip] Ambiguous error...";
-    error_code = 0;
+
+    const char* t = zip_error_text(error_code);
+    error_code = ZIP_OK;
     return t;
 }
 
 } // namespace
 
+const char* zip_error_text(int code)
+{
+    return code >= 0 && code < ZIP_ERROR_COUNT ? zip_texts[code] : "[zip] Ambiguous error...";
+}
+
 const io_driver zip_driver = {
-    "zipdrv", "ZIP archive device driver / v 1.0.1 / the Velmora Passage team",
-    zip_init, zip_deinit, zip_open, zip_close, zip_read, zip_write, zip_control, zip_message,
+    .name = "zipdrv",
+    .description = "ZIP archive device driver / v 1.0.1 / the Velmora Passage team",
+    .init = zip_init,
+    .deinit = zip_deinit,
+    .open = zip_open,
+    .close = zip_close,
+    .read = zip_read,
+    .write = zip_write,
+    .control = zip_control,
+    .message = zip_message,
 };

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <cstring>
 
-#include "image/pixmap.h"
+#include "image/memory.h"
 #include "io/io.h"
 
 int mesh_error = 0;
@@ -20,10 +20,12 @@ void* zeroed(int32_t count, size_t record)
     return p;
 }
 
-mesh* fail(io_file* f, int code)
+// One way out of a failed load: the code kept, the file closed and everything made so far released.
+mesh* fail(io_file* f, mesh* m, int code)
 {
     mesh_error = code;
     io_close(f);
+    mesh_release(m);
     return nullptr;
 }
 
@@ -38,7 +40,7 @@ mesh* mesh_load(const char* name, const char* directory)
 {
     io_file* f = io_open(name, "rb");
     if (!f) {
-        mesh_error = 1;
+        mesh_error = MESH_NOT_OPENED;
         return nullptr;
     }
     io_control(f, IO_MARK_LITTLE, nullptr);
@@ -46,8 +48,8 @@ mesh* mesh_load(const char* name, const char* directory)
     io_read_u16(f);
     io_control(f, IO_MARK_LITTLE, nullptr);
     mesh* m = static_cast<mesh*>(zeroed(1, sizeof(mesh)));
-    if (!m) return fail(f, 2);
-    if (io_read(m->name, 1, 32, f) != 32) return fail(f, 3);
+    if (!m) return fail(f, nullptr, MESH_NO_MEMORY);
+    if (io_read(m->name, 1, 32, f) != 32) return fail(f, m, MESH_DAMAGED);
     m->header_word = io_read_u32(f);
     m->material_count = static_cast<int32_t>(io_read_u32(f));
     m->texture_count = static_cast<int32_t>(io_read_u32(f));
@@ -59,7 +61,7 @@ mesh* mesh_load(const char* name, const char* directory)
     int64_t left = static_cast<int64_t>(io_size(f)) - io_control(f, IO_TELL, nullptr);
     auto positive = [](int32_t n) { return n > 0 ? int64_t{n} : int64_t{0}; };
     int64_t needed = positive(m->material_count) * 75 + positive(m->vertex_count) * 12 + positive(m->face_count) * 8;
-    if (m->texture_count <= 0 && needed > left) return fail(f, 3);
+    if (m->texture_count <= 0 && needed > left) return fail(f, m, MESH_DAMAGED);
 
     m->materials = static_cast<mesh_material*>(zeroed(m->material_count, sizeof(mesh_material)));
     m->textures = static_cast<mesh_texture*>(zeroed(m->texture_count > 0 ? 1 : 0, sizeof(mesh_texture)));
@@ -68,7 +70,7 @@ mesh* mesh_load(const char* name, const char* directory)
     m->faces = static_cast<mesh_face*>(zeroed(m->face_count, sizeof(mesh_face)));
     if ((m->material_count > 0 && !m->materials) || (m->texture_count > 0 && !m->textures) ||
         (m->vertex_count > 0 && (!m->positions || !m->normals)) || (m->face_count > 0 && !m->faces))
-        return fail(f, 2);
+        return fail(f, m, MESH_NO_MEMORY);
 
     if (m->texture_count > 0) {
         io_read(m->textures[0].name, 1, 64, f);
@@ -77,8 +79,7 @@ mesh* mesh_load(const char* name, const char* directory)
         // Textures in files of their own (named relative to directory) are not supported.
         (void)directory;
         std::printf("texture_fetch!\n");
-        io_close(f);
-        return nullptr;
+        return fail(f, m, MESH_EXTERNAL_TEXTURE);
     }
     for (int i = 0; i < m->material_count; ++i) {
         mesh_material& mat = m->materials[i];
@@ -96,11 +97,11 @@ mesh* mesh_load(const char* name, const char* directory)
     }
     for (int i = 0; i < m->face_count; ++i) {
         mesh_face& face = m->faces[i];
-        if (!has(f, 8)) return fail(f, 3);
+        if (!has(f, 8)) return fail(f, m, MESH_DAMAGED);
         face.kind = io_read_u32(f);
         face.material = static_cast<int32_t>(io_read_u32(f));
         int64_t rest = (face.kind & FACE_POINT) ? 4 : (face.kind & FACE_LINE) ? 8 : (face.kind & FACE_TRIANGLE) ? 12 : 0;
-        if (!has(f, rest)) return fail(f, 3);
+        if (!has(f, rest)) return fail(f, m, MESH_DAMAGED);
         if (face.kind & FACE_POINT) {
             face.i0 = static_cast<int32_t>(io_read_u32(f));
         } else if (face.kind & FACE_LINE) {
@@ -110,9 +111,9 @@ mesh* mesh_load(const char* name, const char* directory)
             face.i0 = static_cast<int32_t>(io_read_u32(f));
             face.i1 = static_cast<int32_t>(io_read_u32(f));
             face.i2 = static_cast<int32_t>(io_read_u32(f));
-            if (face.material < 0 || face.material >= m->material_count) return fail(f, 3);
+            if (face.material < 0 || face.material >= m->material_count) return fail(f, m, MESH_DAMAGED);
             if (m->materials[face.material].flags & MATERIAL_TEXTURED) {
-                if (!has(f, 24)) return fail(f, 3);
+                if (!has(f, 24)) return fail(f, m, MESH_DAMAGED);
                 face.tu0 = io_read_f32(f);
                 face.tv0 = io_read_f32(f);
                 face.tu1 = io_read_f32(f);
@@ -122,11 +123,20 @@ mesh* mesh_load(const char* name, const char* directory)
             }
         }
         // Every face takes part in the normals with all three indices (unused ones are 0).
-        if (!index_ok(m, face.i0) || !index_ok(m, face.i1) || !index_ok(m, face.i2)) return fail(f, 3);
+        if (!index_ok(m, face.i0) || !index_ok(m, face.i1) || !index_ok(m, face.i2)) return fail(f, m, MESH_DAMAGED);
     }
     io_close(f);
     mesh_normals(m);
     return m;
+}
+
+void mesh_release(mesh* m)
+{
+    if (!m) return;
+    for (void* p : {static_cast<void*>(m->materials), static_cast<void*>(m->textures), static_cast<void*>(m->faces),
+                    static_cast<void*>(m->positions), static_cast<void*>(m->normals)})
+        if (p) mem_release(p);
+    mem_release(m);
 }
 
 void mesh_center(mesh* m)

@@ -39,11 +39,19 @@ struct mesh {
     vec3* normals;
 };
 
-// Loads a V3O file through the file system and computes its normals; null on failure (mesh_error: 1 not
-// opened, 2 no memory, 3 damaged: counts that do not fit the file, indices outside their arrays).
-// Files naming external textures are refused after printing "texture_fetch!".
+// Loads a V3O file through the file system and computes its normals; null on failure with mesh_error set
+// and nothing left allocated. Files naming external textures are refused after printing "texture_fetch!".
 mesh* mesh_load(const char* name, const char* directory);
 extern int mesh_error;
+enum mesh_error_code {
+    MESH_OK = 0,
+    MESH_NOT_OPENED = 1,
+    MESH_NO_MEMORY = 2,
+    MESH_DAMAGED = 3,           // counts that do not fit the file, indices outside their arrays
+    MESH_EXTERNAL_TEXTURE = 4,  // the file names a texture file of its own
+};
+// Frees a mesh from mesh_load with all its arrays; null is allowed.
+void mesh_release(mesh* m);
 // Moves the vertices so the centre of their bounding box is the origin.
 void mesh_center(mesh* m);
 // Each vertex normal: the normalised mean of the (unnormalised) normals of the faces using it;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "image/pixmap.h"
+#include "image/memory.h"
 #include "io/io.h"
 #include "math/tokenizer.h"
 
@@ -40,6 +40,18 @@ spline_track* spline_create(int channels)
     track->key_count = 1;
     track->first = k;
     return track;
+}
+
+void spline_release(spline_track* track)
+{
+    if (!track) return;
+    spline_key* k = track->first;
+    for (int i = 0; i < track->key_count && k; ++i) {
+        spline_key* next = k->next == k ? nullptr : k->next;
+        mem_release(k);
+        k = next;
+    }
+    mem_release(track);
 }
 
 spline_key* spline_add_key(spline_track* track, float t)
@@ -137,6 +149,7 @@ spline_track* spline_load(const char* name)
         ok = !c->failed;
     }
     if (ok && tok_int(c) == 666 && !c->failed) track = built;
+    if (!track) spline_release(built);
     tok_close(c);
     mem_release(text);
     return track;

@@ -27,5 +27,8 @@ spline_track* spline_create(int channels);
 spline_key* spline_add_key(spline_track* track, float t);
 // Writes the track's values at time t into track->value. Returns 1.
 int spline_eval(spline_track* track, float t);
-// Loads a .sp file through the file system; null on failure (malformed numbers are fatal parse errors).
+// Loads a .sp file through the file system; null on failure with nothing left allocated (malformed numbers
+// are fatal parse errors).
 spline_track* spline_load(const char* name);
+// Frees a track with all its keys; null is allowed.
+void spline_release(spline_track* track);

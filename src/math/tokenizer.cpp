@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/pixmap.h"
+#include "image/memory.h"
 
 namespace {
 

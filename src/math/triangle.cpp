@@ -1,10 +1,14 @@
 #include "math/triangle.h"
 
+#include "common/constants.h"
+#include "math/fixed.h"
+
 namespace {
 
-// 16.16 arithmetic that wraps like the machine's 32-bit registers instead of overflowing.
-inline int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
-inline int32_t add(int32_t a, int32_t b) { return wrap(int64_t{a} + b); }
+constexpr int W = SCREEN_W, H = SCREEN_H;
+
+inline int32_t wrap(int64_t v) { return fixed_wrap(v); }
+inline int32_t add(int32_t a, int32_t b) { return fixed_add(a, b); }
 inline int32_t step_of(int32_t from, int32_t to, int32_t rows) { return wrap((int64_t{to} - from) / rows); }
 
 tri_edge edge_between(const tri_vertex& a, const tri_vertex& b, int32_t rows)
@@ -26,12 +30,12 @@ void advance(tri_edge& e, int32_t k)
 void draw_spans(uint32_t* pixel_row, int32_t* z_row, int rows, tri_edge short_edge, tri_edge& long_edge,
                 const uint32_t* texture, bool long_left)
 {
-    for (int r = 0; r < rows; ++r, pixel_row += 320, z_row += 320) {
+    for (int r = 0; r < rows; ++r, pixel_row += W, z_row += W) {
         const tri_edge& left = long_left ? long_edge : short_edge;
         const tri_edge& right = long_left ? short_edge : long_edge;
         int32_t lx = left.x >> 16, rx = right.x >> 16;
         int32_t width = wrap(int64_t{rx} - lx);
-        if (width > 0 && lx < 320 && rx > 0) {
+        if (width > 0 && lx < W && rx > 0) {
             int32_t z = left.z, u = left.u, v = left.v;
             int32_t dz = step_of(left.z, right.z, width), du = step_of(left.u, right.u, width),
                     dv = step_of(left.v, right.v, width);
@@ -42,7 +46,7 @@ void draw_spans(uint32_t* pixel_row, int32_t* z_row, int rows, tri_edge short_ed
                 v = wrap(v + k * dv);
                 lx = 0;
             }
-            if (rx > 320) rx = 320;
+            if (rx > W) rx = W;
             for (int32_t x = lx; x < rx; ++x) {
                 uint32_t texel = texture[((v >> 16) & 255) * 256 + ((u >> 16) & 255)];
                 if (z < z_row[x]) {
@@ -76,9 +80,9 @@ void draw_triangle(const tri_vertex vertices[3], uint32_t* pixels, int32_t* zbuf
         middle = t;
     }
     const tri_vertex &t = vertices[top], &m = vertices[middle], &b = vertices[bottom];
-    if ((t.y >> 16) > 240 || (b.y >> 16) < 0) return;
+    if ((t.y >> 16) > H || (b.y >> 16) < 0) return;
     if ((vertices[0].x >> 16) < 0 && (vertices[1].x >> 16) < 0 && (vertices[2].x >> 16) < 0) return;
-    if ((vertices[0].x >> 16) > 320 && (vertices[1].x >> 16) > 320 && (vertices[2].x >> 16) > 320) return;
+    if ((vertices[0].x >> 16) > W && (vertices[1].x >> 16) > W && (vertices[2].x >> 16) > W) return;
 
     // Heights as 64-bit 16.16 values: corners far apart must not overflow.
     int64_t total = int64_t{b.y} - t.y;
@@ -95,9 +99,9 @@ void draw_triangle(const tri_vertex vertices[3], uint32_t* pixels, int32_t* zbuf
             advance(long_edge, k);
             first = 0;
         }
-        int64_t extent = (m.y >> 16) > 240 ? (int64_t{240} << 16) - first : m.y - first;
+        int64_t extent = (m.y >> 16) > H ? (int64_t{H} << 16) - first : m.y - first;
         if (extent > 0)
-            draw_spans(pixels + 320 * (first >> 16), zbuf + 320 * (first >> 16), static_cast<int>(extent >> 16),
+            draw_spans(pixels + W * (first >> 16), zbuf + W * (first >> 16), static_cast<int>(extent >> 16),
                        short_edge, long_edge, texture, long_edge.dx < short_edge.dx);
     }
 
@@ -112,9 +116,9 @@ void draw_triangle(const tri_vertex vertices[3], uint32_t* pixels, int32_t* zbuf
             long_edge = restart;
             first = 0;
         }
-        int64_t extent = (b.y >> 16) > 240 ? (int64_t{240} << 16) - first : b.y - first;
+        int64_t extent = (b.y >> 16) > H ? (int64_t{H} << 16) - first : b.y - first;
         if (extent > 0)
-            draw_spans(pixels + 320 * (first >> 16), zbuf + 320 * (first >> 16), static_cast<int>(extent >> 16),
+            draw_spans(pixels + W * (first >> 16), zbuf + W * (first >> 16), static_cast<int>(extent >> 16),
                        short_edge, long_edge, texture, short_edge.dx <= long_edge.dx);
     }
 }

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "image/pixmap.h"
+#include "common/constants.h"
+#include "image/memory.h"
 
 float* sin_table = nullptr;
 
@@ -97,8 +98,8 @@ uint8_t* build_fade_table(int a, int b)
 
 void crossfade_pixels(uint32_t* dst, const uint32_t* a, const uint32_t* b, float x, int count)
 {
-    uint32_t wa = static_cast<uint32_t>(static_cast<int>(x * 65536.0f));
-    uint32_t wb = static_cast<uint32_t>(static_cast<int>((1.0f - x) * 65536.0f));
+    uint32_t wa = static_cast<uint32_t>(static_cast<int>(x * 65536.0));
+    uint32_t wb = static_cast<uint32_t>(static_cast<int>((1.0 - x) * 65536.0));
     for (int i = 0; i < count; ++i) {
         uint32_t pa = a[i], pb = b[i];
         uint32_t out = dst[i] & 0xFF000000u;
@@ -115,7 +116,7 @@ void draw_sprite_add(uint32_t* dst, const uint32_t* sprite, int w, int h, int cx
     float W = static_cast<float>(w) / s, H = static_cast<float>(h) / s;
     int x0 = static_cast<int>(cx - W * 0.5f), y0 = static_cast<int>(cy - H * 0.5f);
     int x1 = static_cast<int>(x0 + W), y1 = static_cast<int>(y0 + H);
-    if (x0 > 320 || x1 < 0 || y0 > 240 || y1 < 0) return;
+    if (x0 > SCREEN_W || x1 < 0 || y0 > SCREEN_H || y1 < 0) return;
     int u_start = 0, v_start = 0;
     if (x0 < 0) {
         u_start = static_cast<int>(-x0 * s);
@@ -125,7 +126,7 @@ void draw_sprite_add(uint32_t* dst, const uint32_t* sprite, int w, int h, int cx
         v_start = static_cast<int>(-y0 * s);
         y0 = 0;
     }
-    int xe = x1 < 320 ? x1 : 320, ye = y1 < 240 ? y1 : 240;
+    int xe = x1 < SCREEN_W ? x1 : SCREEN_W, ye = y1 < SCREEN_H ? y1 : SCREEN_H;
     int32_t du = static_cast<int32_t>(s * 65536.0f);
     int32_t v = v_start * 65536;
     if (xe <= x0 || du < 0) return;
@@ -141,7 +142,7 @@ void draw_sprite_add(uint32_t* dst, const uint32_t* sprite, int w, int h, int cx
         int row = v >> 16;
         if (row >= h) break;
         const uint32_t* src = sprite + static_cast<size_t>(row) * w;
-        uint32_t* d = dst + y * 320;
+        uint32_t* d = dst + y * SCREEN_W;
         int32_t u = u_start * 65536;
         for (int x = x0; x < xe; ++x) {
             uint32_t t = src[u >> 16], p = d[x];
@@ -150,7 +151,7 @@ void draw_sprite_add(uint32_t* dst, const uint32_t* sprite, int w, int h, int cx
             d[x] = (p & 0xFF000000u) | (r > 255 ? 255 : r) | (g > 255 ? 255 : g) << 8 | (b > 255 ? 255 : b) << 16;
             u += du;
         }
-        v = static_cast<int32_t>(static_cast<float>(v) + s * 65536.0f);
+        v = static_cast<int32_t>(static_cast<double>(v) + static_cast<double>(s) * 65536.0);  // in double, then truncated
     }
 }
 
@@ -159,11 +160,11 @@ namespace {
 void blur(uint32_t* dst, const uint32_t* src, int n, int width, int height, float q)
 {
     if (n == 0) {
-        for (int y = 0; y < height; ++y) mem_copy32(dst + y * 320, src + y * width, static_cast<uint32_t>(width));
+        for (int y = 0; y < height; ++y) mem_copy32(dst + y * SCREEN_W, src + y * width, static_cast<uint32_t>(width));
         return;
     }
     int h = n / 2;
-    for (int y = 0; y < height; ++y, src += width, dst += 320) {
+    for (int y = 0; y < height; ++y, src += width, dst += SCREEN_W) {
         int32_t sr = 0, sg = 0, sb = 0;
         for (int j = 0; j < h && j < width; ++j) {
             sr += src[j] & 0xFF;
@@ -183,9 +184,10 @@ void blur(uint32_t* dst, const uint32_t* src, int n, int width, int height, floa
                 sg -= (p >> 8) & 0xFF;
                 sb -= (p >> 16) & 0xFF;
             }
-            uint32_t r = static_cast<uint32_t>(static_cast<int>(sr * q)) & 0xFF;
-            uint32_t g = static_cast<uint32_t>(static_cast<int>(sg * q)) & 0xFF;
-            uint32_t b = static_cast<uint32_t>(static_cast<int>(sb * q)) & 0xFF;
+            // The scale is a 32-bit float; the product is taken in double and truncated.
+            uint32_t r = static_cast<uint32_t>(static_cast<int>(sr * static_cast<double>(q))) & 0xFF;
+            uint32_t g = static_cast<uint32_t>(static_cast<int>(sg * static_cast<double>(q))) & 0xFF;
+            uint32_t b = static_cast<uint32_t>(static_cast<int>(sb * static_cast<double>(q))) & 0xFF;
             dst[j] = r | g << 8 | b << 16;
         }
     }

@@ -37,8 +37,10 @@ uint8_t* build_fade_table(int a, int b);
 // The fourth byte of dst is kept; dst may be a or b.
 void crossfade_pixels(uint32_t* dst, const uint32_t* a, const uint32_t* b, float x, int count);
 // Adds a w x h sprite, s texels per screen pixel, centred on (cx, cy), to a 320x240 frame with saturation.
+// Texels step in 16.16; each row's position is trunc(v + s * 65536) with the sum in double.
 void draw_sprite_add(uint32_t* dst, const uint32_t* sprite, int w, int h, int cx, int cy, float s);
 // Horizontal box blur of n pixels from src (pitch width) into dst (pitch 320); the fourth byte becomes 0.
+// Each channel is trunc(sum * q) with q = 1/n as a 32-bit float and the product in double.
 void blur_rows(uint32_t* dst, const uint32_t* src, int n, int width, int height);
 // The same, with the result times k.
 void blur_rows_scaled(uint32_t* dst, const uint32_t* src, int n, int width, int height, float k);

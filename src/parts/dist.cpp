@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/marks.h"
 #include "image/tga.h"
+#include "math/fixed.h"
 #include "math/spline.h"
 #include "math/vecmath.h"
 #include "parts/dist_internal.h"
 #include "parts/parts.h"
+#include "parts/timing.h"
 #include "parts/particle_internal.h"
 #include "shell/shell.h"
 #include "shell/sync.h"
@@ -22,23 +25,6 @@ int32_t *grid_dist, *grid_plane, *grid_mix;
 uint8_t* shade;
 int32_t part_start = 0, wave_start = 0, flight_start = 0;
 
-void latch(int32_t& t)
-{
-    if (t == 0) t = clock_ms;
-}
-
-float beats_since(int32_t t) { return static_cast<float>(clock_ms - t) / static_cast<float>(beat_ms); }
-
-// x in 16.16, wrapping like a 32-bit register; what cannot be a number (a ray parallel to the planes)
-// becomes 0.
-int32_t fixed(double x)
-{
-    double v = x * 65536.0;
-    if (v > -2147483648.0 && v < 2147483648.0) return static_cast<int32_t>(v);
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(std::fmod(std::trunc(v), 4294967296.0))));
-}
-
 // An angle in table units, folded into 0..16383.
 float fold_angle(float a)
 {
@@ -48,14 +34,12 @@ float fold_angle(float a)
     return a;
 }
 
-inline int32_t wrap_sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-inline int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 
 } // namespace
 
 void build_dist_grid(int32_t* g, float a, float b, float c, float d)
 {
-    latch(wave_start);
+    latch_time(wave_start);
     double T = beats_since(wave_start);
     const double k7 = 0.1428571492433548, third = 1.0 / 3.0;
     double mx = (static_cast<double>(a) + c) * 0.5, my = (static_cast<double>(b) + d) * 0.5;
@@ -74,9 +58,9 @@ void build_dist_grid(int32_t* g, float a, float b, float c, float d)
             double d3 = std::sqrt((j - mx) * (j - mx) + im);
             double l = 1.5 * std::sin((d3 - T) * (1.0 / 6)) * ((j - mx) + (i - my));
             int32_t* p = g + (i * GRID_COLS + j) * 3;
-            p[0] = fixed(std::fabs(u));
-            p[1] = fixed(std::fabs(v));
-            p[2] = fixed(std::fabs(l));
+            p[0] = fixed16(std::fabs(u));
+            p[1] = fixed16(std::fabs(v));
+            p[2] = fixed16(std::fabs(l));
         }
     }
 }
@@ -100,9 +84,9 @@ void build_plane_grid(float ou, float ov, float ax, float ay, float az, int32_t*
             if (l < 0 || std::isnan(l)) l = 0;
             if (l > 63) l = 63;
             int32_t* p = g + (i * GRID_COLS + j) * 3;
-            p[0] = fixed(u);
-            p[1] = fixed(v);
-            p[2] = fixed(l);
+            p[0] = fixed16(u);
+            p[1] = fixed16(v);
+            p[2] = fixed16(l);
         }
         r = {r.x + dv.x, r.y + dv.y, r.z + dv.z};
     }
@@ -128,12 +112,12 @@ void draw_grid(pixmap* frame, const pixmap* texture, const int32_t* g)
             const int32_t* p11 = p10 + 3;
             // Left and right edges down the cell, then across each row: u, v, l in 16.16, steps of 1/8.
             int32_t lu = p00[0], lv = p00[1], ll = p00[2], ru = p01[0], rv = p01[1], rl = p01[2];
-            int32_t elu = wrap_sub(p10[0], p00[0]) >> 3, elv = wrap_sub(p10[1], p00[1]) >> 3,
-                    ell = wrap_sub(p10[2], p00[2]) >> 3;
-            int32_t eru = wrap_sub(p11[0], p01[0]) >> 3, erv = wrap_sub(p11[1], p01[1]) >> 3,
-                    erl = wrap_sub(p11[2], p01[2]) >> 3;
+            int32_t elu = fixed_sub(p10[0], p00[0]) >> 3, elv = fixed_sub(p10[1], p00[1]) >> 3,
+                    ell = fixed_sub(p10[2], p00[2]) >> 3;
+            int32_t eru = fixed_sub(p11[0], p01[0]) >> 3, erv = fixed_sub(p11[1], p01[1]) >> 3,
+                    erl = fixed_sub(p11[2], p01[2]) >> 3;
             for (int y = 0; y < 8; ++y) {
-                int32_t su = wrap_sub(ru, lu) >> 3, sv = wrap_sub(rv, lv) >> 3, sl = wrap_sub(rl, ll) >> 3;
+                int32_t su = fixed_sub(ru, lu) >> 3, sv = fixed_sub(rv, lv) >> 3, sl = fixed_sub(rl, ll) >> 3;
                 int32_t u = lu, v = lv, l = ll;
                 uint32_t* out = frame->pixels + frame->rows[8 * r + y] + 8 * c;
                 for (int x = 0; x < 8; ++x) {
@@ -142,16 +126,16 @@ void draw_grid(pixmap* frame, const pixmap* texture, const int32_t* g)
                     const uint8_t* s = shade + (n > 63 ? 63 : n);
                     out[x] = s[(t & 0xFF) * 64] | s[((t >> 8) & 0xFF) * 64] << 8 | s[((t >> 16) & 0xFF) * 64] << 16 |
                              (t & 0xFF000000u);
-                    u = wrap_add(u, su);
-                    v = wrap_add(v, sv);
-                    l = wrap_add(l, sl);
+                    u = fixed_add(u, su);
+                    v = fixed_add(v, sv);
+                    l = fixed_add(l, sl);
                 }
-                lu = wrap_add(lu, elu);
-                lv = wrap_add(lv, elv);
-                ll = wrap_add(ll, ell);
-                ru = wrap_add(ru, eru);
-                rv = wrap_add(rv, erv);
-                rl = wrap_add(rl, erl);
+                lu = fixed_add(lu, elu);
+                lv = fixed_add(lv, elv);
+                ll = fixed_add(ll, ell);
+                ru = fixed_add(ru, eru);
+                rv = fixed_add(rv, erv);
+                rl = fixed_add(rl, erl);
             }
         }
 }
@@ -191,12 +175,12 @@ int dist_init()
 
 void dist_frame(pixmap* frame)
 {
-    latch(part_start);
+    latch_time(part_start);
     float t = beats_since(part_start);
     float f = 0.9f * (0.1f * t < 1 ? 0.1f * t : 1) + 0.1f;
     float s_title = f, s_light = f;
     int32_t e = 0;
-    if (sync_recent(3, static_cast<int>(beat_ms * 0.8), &e)) {
+    if (sync_recent(MARK_DIST_PULSE, static_cast<int>(beat_ms * 0.8), &e)) {
         float g = e / (beat_ms * 0.8f);
         s_light = (0.3f * g + 0.7f) * f;
         if (s_title == 1.0f) s_title = 0.1f * g + 0.9f;
@@ -213,7 +197,7 @@ void dist_frame(pixmap* frame)
         draw_grid(frame, metal, grid_mix);
     }
     if (t > 80) {
-        latch(flight_start);
+        latch_time(flight_start);
         float t2 = beats_since(flight_start);
         spline_eval(track[POS], 0.12f * t2);
         spline_eval(track[ANGLE], 0.2f * t2);

@@ -3,11 +3,13 @@
 // decayed from frame to frame and decides how brightly the background shows through.
 #include <cstdio>
 
+#include "common/marks.h"
 #include "image/tga.h"
 #include "math/random.h"
 #include "math/spline.h"
 #include "math/vecmath.h"
 #include "parts/parts.h"
+#include "parts/timing.h"
 #include "parts/particle_internal.h"
 #include "shell/shell.h"
 #include "shell/sync.h"
@@ -36,13 +38,6 @@ int32_t particle_start = 0, logo_start = 0, path_start = 0;
 const int spin[3] = {0, 0, 48};
 int angle[3] = {0, 0, 8192};
 
-void latch(int32_t& t)
-{
-    if (t == 0) t = clock_ms;
-}
-
-float beats_since(int32_t t) { return static_cast<float>(clock_ms - t) / static_cast<float>(beat_ms); }
-
 bool load_all(pixmap** out, const char* const* names, int n)
 {
     bool ok = true;
@@ -52,7 +47,7 @@ bool load_all(pixmap** out, const char* const* names, int n)
 
 void animate()
 {
-    latch(particle_start);
+    latch_time(particle_start);
     float t = beats_since(particle_start);
     float p = t * place_steps * 0.01f;
     for (int i = 0; i < count; ++i) {
@@ -95,8 +90,8 @@ float particle_light_step()
 {
     float s = 1.0f;
     int32_t e = 0;
-    if (sync_recent(4, static_cast<int>(beat_ms * 0.8), &e)) s = e / (beat_ms * 0.8f) * 0.6f + 0.4f;
-    if (sync_recent(5, beat_ms * 4, &e)) {
+    if (sync_recent(MARK_ACCENT, static_cast<int>(beat_ms * 0.8), &e)) s = e / (beat_ms * 0.8f) * 0.6f + 0.4f;
+    if (sync_recent(MARK_SWELL, beat_ms * 4, &e)) {
         s = 1.0f - e / (beat_ms * 4.0f) * 3.0f;
         if (s < 0.0001f) flooded = true;
     }
@@ -227,16 +222,16 @@ void particle_frame(pixmap* frame)
             O[p] = (L[p - W] + L[p + W] + L[p - 1] + L[p] + L[p + 1]) >> 3;
         }
     }
-    if (sync_fired(2)) phase2 = true;
+    if (sync_fired(MARK_LOGO)) phase2 = true;
     if (phase2) {
-        latch(logo_start);
+        latch_time(logo_start);
         float s = static_cast<float>(clock_ms - logo_start) / (beat_ms * 4.0f) + 0.001f;
         if (s > 1) s = 1;
         draw_sprite_add(px, logo->pixels, logo->width, logo->height, 160, 120, s);
     }
     float step = particle_light_step();
     if (phase2) {
-        latch(path_start);
+        latch_time(path_start);
         float g = beats_since(path_start) * 0.2f;
         for (int k = 0; k < 3; ++k) {
             spline_eval(light_path[k], g);

@@ -1,4 +1,5 @@
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -20,6 +21,23 @@ void plat_enter_program_dir()
     if (slash == std::string::npos) return;
     dir.resize(slash == 0 ? 1 : slash);
     if (chdir(dir.c_str()) != 0) std::perror(dir.c_str());
+}
+
+int plat_make_dir(const char* path)
+{
+    struct stat st;
+    if (mkdir(path, 0777) == 0) return 1;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+std::string plat_absolute_path(const char* path)
+{
+    char resolved[PATH_MAX];
+    if (!realpath(path, resolved)) {
+        std::perror(path);
+        return "";
+    }
+    return resolved;
 }
 
 int plat_write_png(const char* path, const uint8_t* rgb, int width, int height)

@@ -165,7 +165,7 @@ const char* plat_music_error() { return error_text.c_str(); }
 int plat_music_mark_count() { return static_cast<int>(marks.size()); }
 plat_mark plat_music_mark(int index) { return marks[static_cast<size_t>(index)]; }
 
-int plat_music_play(int order, int row, plat_mark_handler h)
+int plat_music_play(int order, int row, bool report_first_row, plat_mark_handler h)
 {
     if (!mod) {
         error_text = "no module loaded";
@@ -173,8 +173,9 @@ int plat_music_play(int order, int row, plat_mark_handler h)
     }
     handler = h;
     mod->set_position_order_row(order, row);
-    last_order = order;  // the first row's marks belong to what came before it
-    last_row = row;
+    // Started where a part begins, the first row's marks belong to what came before it.
+    last_order = report_first_row ? -1 : order;
+    last_row = report_first_row ? -1 : row;
     ended = false;
     rendered = 0;
     queue.clear();

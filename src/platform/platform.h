@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // ---- clock --------------------------------------------------------------------------------------
 // Ticks of the high-resolution counter (a virtual counter in offline mode).
@@ -74,8 +75,9 @@ int plat_music_mark_count();
 plat_mark plat_music_mark(int index);
 // Called for every mark reached, at the time its row is heard (from plat_music_poll, on the main thread).
 using plat_mark_handler = void (*)(uint32_t value, uint32_t order, uint32_t row);
-// Starts playing at (order, row); the marks of that first row are not reported. 0 on failure.
-int plat_music_play(int order, int row, plat_mark_handler handler);
+// Starts playing at (order, row); the marks of that first row are reported only when report_first_row is
+// set. 0 on failure.
+int plat_music_play(int order, int row, bool report_first_row, plat_mark_handler handler);
 // Reports the marks that are due; silent and offline playing render up to the current time. 1, or 0 on failure.
 int plat_music_poll();
 // Stops playing and closes the device; 1.
@@ -87,6 +89,10 @@ void plat_music_sink(void (*sink)(const int16_t* frames, int count));
 // ---- files --------------------------------------------------------------------------------------
 // Makes the folder of the running executable the working directory.
 void plat_enter_program_dir();
+// Makes a folder unless it exists (its parent must exist); 1 when it is there afterwards.
+int plat_make_dir(const char* path);
+// The absolute form of an existing path, links resolved; "" (the reason on standard error) on failure.
+std::string plat_absolute_path(const char* path);
 // Writes an 8-bit RGB picture (width*height*3 bytes, top row first) as PNG; 1 on success.
 int plat_write_png(const char* path, const uint8_t* rgb, int width, int height);
 

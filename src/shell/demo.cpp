@@ -7,11 +7,10 @@
 
 #include "display/display.h"
 #include "io/io.h"
-#include "math/vecmath.h"
-#include "parts/parts.h"
 #include "platform/platform.h"
 #include "shell/music.h"
 #include "shell/shell.h"
+#include "shell/show.h"
 
 int32_t clock_ms = 0;
 int32_t beat_ms = 0;
@@ -19,9 +18,6 @@ pixmap* spare_frame = nullptr;
 int driver_choice = CHOICE_DX7;
 int sound_detect = 1;
 int first_part = 0;
-
-part_renderer part_renderers[PART_COUNT] = {particle_frame, dist_frame};
-part_initialiser part_initialisers[INIT_COUNT] = {nullptr, build_sin_table, particle_init, dist_init};
 
 namespace {
 
@@ -35,9 +31,6 @@ constexpr driver_entry driver_table[] = {
     {CHOICE_DX7, "dx7", "Failed to use DirectDraw7"},
     {CHOICE_GDI, "win32gdi", "Failed to use GDI"},
 };
-
-// The renderers that show the frame only after waiting for the display: all but the morph part.
-constexpr bool waits_for_display(int part) { return part != 3; }
 
 void show(pixmap* frame) { display_blit(0, 0, frame, 0, 0, frame->width, frame->height); }
 
@@ -99,8 +92,9 @@ void fatal_message(const char* text)
     if (driver_choice == CHOICE_GDI) display_close();
 }
 
-int demo_main(const char* driver_name)
+int demo_main(const char* driver_name, const show_part* parts)
 {
+    if (!parts) parts = show_parts;
     if (!mount_archive()) return 0;
 
     // The sound system.
@@ -114,7 +108,7 @@ int demo_main(const char* driver_name)
     if (entry) {
         driver_choice = entry->choice;
         if (!display_select(entry->name)) return fail(entry->failure, "Failed");
-        if (driver_choice != CHOICE_GDI) display_control(5, nullptr);
+        if (driver_choice != CHOICE_GDI) display_control(DISPLAY_FULLSCREEN, nullptr);
     } else if (driver_name) {
         driver_choice = CHOICE_GDI;
         if (!display_select(driver_name)) {
@@ -127,7 +121,7 @@ int demo_main(const char* driver_name)
     }
 
     // The module, from a plain file beside the program.
-    if (!music_load("music.xm", sound_detect)) return music_failure("Error initializing MIDAS: %s");
+    if (!music_load(MUSIC_NAME, sound_detect)) return music_failure("Error initializing MIDAS: %s");
     if (first_part > 0 && !music_start_at_part(first_part)) {
         char message[80];
         std::snprintf(message, sizeof message, "The music has no start for part %d.", first_part);
@@ -137,27 +131,29 @@ int demo_main(const char* driver_name)
     // Clock, beat, frame buffers, display.
     uint64_t frequency = plat_counter_frequency();
     if (frequency == 0) return fail("No high preformance timer availible.", "Failed");
-    beat_ms = static_cast<int32_t>(1000 * 0.3846153846153846);
+    beat_ms = static_cast<int32_t>(1000 * BEAT_SECONDS);
     pixmap* frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
     spare_frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
     if (!frame || !spare_frame) return fail("Too little memory..\nAlready?!", "Failed");
-    if (!display_open(SCREEN_W, SCREEN_H, "Vepa", DEPTH_32) && !display_open(SCREEN_W, SCREEN_H, "Vepa", DEPTH_24) &&
-        !display_open(SCREEN_W, SCREEN_H, "Vepa", DEPTH_16))
+    if (!display_open(SCREEN_W, SCREEN_H, WINDOW_TITLE, DEPTH_32) &&
+        !display_open(SCREEN_W, SCREEN_H, WINDOW_TITLE, DEPTH_24) &&
+        !display_open(SCREEN_W, SCREEN_H, WINDOW_TITLE, DEPTH_16))
         return fail("Couldn't open 320x240 in 32,24 or 16 bits depth..", "Error");
 
     // Loading behind the progress screen, a white frame that turns black 30 rows per step.
     mem_set8(frame->pixels, 255, SCREEN_W * SCREEN_H * 4);
     show(frame);
-    for (int i = 0; i < INIT_COUNT; ++i) {
+    for (int i = 0; i < LOADING_STEPS; ++i) {
         if (display_key(KEY_ESCAPE)) {
             fatal_message("User aborted..");
             return 0;
         }
-        if (part_initialisers[i] && !part_initialisers[i]()) {
+        part_initialiser init = show_loading_step(parts, i);
+        if (init && !init()) {
             fatal_message("Failed to initialize data..");
             return 0;
         }
-        mem_set8(frame->pixels, 0, static_cast<uint32_t>(SCREEN_W * 30 * 4 * (i + 1)));
+        mem_set8(frame->pixels, 0, static_cast<uint32_t>(SCREEN_W * (SCREEN_H / LOADING_STEPS) * 4 * (i + 1)));
         show(frame);
     }
     if (display_key(KEY_ESCAPE)) {
@@ -180,11 +176,12 @@ int demo_main(const char* driver_name)
         double count = static_cast<double>(plat_counter());
         clock_ms = static_cast<int32_t>(static_cast<uint32_t>(
             static_cast<uint64_t>(static_cast<int64_t>(count * 1000.0 / static_cast<double>(frequency)))));
-        if (part_renderers[part]) part_renderers[part](frame);
-        if (waits_for_display(part)) display_control(7, nullptr);
+        const show_part& p = parts[part];
+        if (p.render) p.render(frame);
+        if (!(p.flags & PART_NO_WAIT)) display_control(DISPLAY_WAIT, nullptr);
         show(frame);
-        if (part == 5) mem_set32(frame->pixels, 0, static_cast<uint32_t>(frame->width * frame->height));
-        if (sync_fired(1)) ++part;
+        if (p.flags & PART_CLEAR_AFTER) mem_set32(frame->pixels, 0, static_cast<uint32_t>(frame->width * frame->height));
+        if (sync_fired(MARK_NEXT_PART)) ++part;
         if (part == PART_COUNT) return end_sequence();
         if (!music_poll()) {
             display_close();

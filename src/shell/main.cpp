@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
+#include "common/marks.h"
 #include "display/drivers.h"
 #include "platform/platform.h"
+#include "shell/record.h"
 #include "shell/shell.h"
 
 #ifndef VELMORA_VERSION
@@ -69,13 +70,8 @@ bool parse_times(const char* text, std::vector<double>* out)
 // The absolute form of a folder, made first when asked; empty (with the reason printed) on failure.
 std::string absolute(const char* dir, bool make)
 {
-    if (make) mkdir(dir, 0777);
-    char resolved[4096];
-    if (!realpath(dir, resolved)) {
-        std::perror(dir);
-        return "";
-    }
-    return resolved;
+    if (make) plat_make_dir(dir);
+    return plat_absolute_path(dir);
 }
 
 } // namespace
@@ -159,16 +155,17 @@ int main(int argc, char** argv)
         plat_message_boxes_enabled(false);
         plat_music_output(PLAT_AUDIO_OFFLINE);
         if (record) {
-            if (!capture_record(record_path.c_str(), fps)) {
+            if (!record_start(record_path.c_str(), fps)) {
                 std::fprintf(stderr, "velmora: cannot record to %s\n", record_path.c_str());
                 return 1;
             }
-            plat_music_sink(capture_audio);
+            plat_music_sink(record_audio);
         } else {
-            capture_setup(out_path.c_str(), shots.data(), static_cast<int>(shots.size()), fps);
+            record_shots(out_path.c_str(), shots.data(), static_cast<int>(shots.size()), fps);
         }
         display_add(&capture_driver);
-        driver = "capture";
+        int status = demo_main("capture");
+        return record && !record_finish() ? 1 : status;
     }
     // With no driver named the show opens in a window.
     return demo_main(driver ? driver : "win32gdi");

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/shell.h"
+#include "common/constants.h"
 #include "art.h"
 #include "writers.h"
 

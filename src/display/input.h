@@ -1,0 +1,32 @@
+// The input state of a display's window, shared by the drivers: the key table, the queue of typed
+// characters with Shift and Caps Lock, a joystick emulated on the keyboard, and the pointer.
+#pragma once
+#include "platform/platform.h"
+
+// Clears the key table, the queue and the buttons and puts the pointer at the centre of a width x height
+// client area (the second pointer pair at 0); input is then live.
+void input_open(int width, int height);
+// Input is no longer live: key, pointer and stick queries answer 0 until the next input_open.
+void input_close();
+// Applies one window event: keys go to the key table (and typed keys to the queue), the close box counts
+// as Escape pressed, pointer moves and buttons update the pointer state.
+void input_event(const plat_event& e);
+
+// 1 while the key of index 0..511 is down, and once for a press released before this query saw it (a quick
+// tap between two polls still reads as down once). 0 outside 0..511 or while input is not live.
+int input_key_down(int index);
+// The next typed character (letters upper case with Shift or Caps Lock), 0 when the queue is empty.
+int input_read_char();
+void input_flush_chars();
+// The pointer position of the last move in client pixels, the second pair as kept by the window driver,
+// and the buttons (bit 0 left, bit 1 right); 0 while input is not live.
+int input_mouse_x();
+int input_mouse_y();
+int input_mouse_x2();
+int input_mouse_y2();
+int input_mouse_buttons();
+// Joystick 0 on the arrow keys and Space: x and y in -255..255 (right and up positive), the button 0 or 1.
+// Other sticks read 0.
+int input_stick_x(int stick);
+int input_stick_y(int stick);
+int input_stick_button(int stick);

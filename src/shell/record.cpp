@@ -1,0 +1,173 @@
+#include "shell/record.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "display/drivers.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Shots.
+std::string shot_dir = ".";
+std::vector<int64_t> shot_frames;  // sorted frame numbers still to write
+int written = 0;
+
+// Recording.
+enum { RECORD_NONE, RECORD_FOLDER, RECORD_VIDEO } mode = RECORD_NONE;
+std::string out_path, video_tmp, audio_tmp;
+int record_fps = 60;
+FILE* encoder = nullptr;
+bool encoder_failed = false;
+int64_t recorded = 0;
+std::vector<int16_t> sound;
+
+std::string frame_name(const std::string& dir, int64_t index)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(index));
+    return dir + name;
+}
+
+void put_le(std::vector<uint8_t>& b, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A 16-bit stereo PCM WAV file.
+bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate)
+{
+    std::vector<uint8_t> h;
+    uint32_t data_bytes = static_cast<uint32_t>(samples.size() * 2);
+    h.insert(h.end(), {'R', 'I', 'F', 'F'});
+    put_le(h, 36 + data_bytes, 4);
+    h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put_le(h, 16, 4);
+    put_le(h, 1, 2);  // PCM
+    put_le(h, 2, 2);  // channels
+    put_le(h, static_cast<uint32_t>(rate), 4);
+    put_le(h, static_cast<uint32_t>(rate) * 4, 4);
+    put_le(h, 4, 2);
+    put_le(h, 16, 2);
+    h.insert(h.end(), {'d', 'a', 't', 'a'});
+    put_le(h, data_bytes, 4);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(h.data(), 1, h.size(), f) == h.size() &&
+              std::fwrite(samples.data(), 2, samples.size(), f) == samples.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string quoted(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+void take_shot(const uint8_t* rgb, int width, int height, int64_t index)
+{
+    while (!shot_frames.empty() && shot_frames.front() <= index) {
+        if (shot_frames.front() == index) {
+            std::string path = frame_name(shot_dir, index);
+            if (plat_write_png(path.c_str(), rgb, width, height)) {
+                ++written;
+                std::printf("wrote %s\n", path.c_str());
+            } else {
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            }
+        }
+        shot_frames.erase(shot_frames.begin());
+    }
+    if (written > 0 && shot_frames.empty()) capture_end_show();
+}
+
+// The encoder starts with the first frame, which gives the video its size.
+void record_frame(const uint8_t* rgb, int width, int height, int64_t)
+{
+    ++recorded;
+    if (mode == RECORD_FOLDER) {
+        std::string path = frame_name(out_path, recorded - 1);
+        if (!plat_write_png(path.c_str(), rgb, width, height)) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return;
+    }
+    if (!encoder && !encoder_failed) {
+        std::string cmd = "ffmpeg -y -loglevel error -f rawvideo -pix_fmt rgb24 -s " + std::to_string(width) + "x" +
+                          std::to_string(height) + " -r " + std::to_string(record_fps) +
+                          " -i - -c:v libx264 -preset medium -crf 16 -pix_fmt yuv420p " + quoted(video_tmp);
+        encoder = plat_pipe_open(cmd.c_str());
+        encoder_failed = !encoder;
+    }
+    if (encoder) std::fwrite(rgb, 1, static_cast<size_t>(width) * height * 3, encoder);
+}
+
+} // namespace
+
+void record_shots(const char* out_dir, const double* times, int count, int fps)
+{
+    shot_dir = out_dir;
+    shot_frames.clear();
+    for (int i = 0; i < count; ++i) shot_frames.push_back(static_cast<int64_t>(std::floor(times[i] * fps + 1e-6)));
+    std::sort(shot_frames.begin(), shot_frames.end());
+    written = 0;
+    capture_set_sink(take_shot);
+}
+
+int record_shots_written() { return written; }
+
+int record_start(const char* out, int fps)
+{
+    out_path = out;
+    record_fps = fps;
+    recorded = 0;
+    sound.clear();
+    encoder = nullptr;
+    encoder_failed = false;
+    std::string ext = out_path.size() > 4 ? out_path.substr(out_path.size() - 4) : "";
+    if (ext != ".mp4" && ext != ".mkv") {
+        mode = RECORD_FOLDER;
+    } else {
+        // The encoder is a pipe to ffmpeg: check now that it can be started at all.
+        if (plat_run("ffmpeg -version >/dev/null 2>&1") != 0) return 0;
+        mode = RECORD_VIDEO;
+        video_tmp = out_path + ".video" + ext;
+        audio_tmp = out_path + ".sound.wav";
+    }
+    capture_set_sink(record_frame);
+    return 1;
+}
+
+void record_audio(const int16_t* frames, int count)
+{
+    if (mode != RECORD_NONE) sound.insert(sound.end(), frames, frames + 2 * count);
+}
+
+int record_finish()
+{
+    if (mode == RECORD_NONE) return 1;
+    size_t wanted = static_cast<size_t>(recorded * PLAT_MUSIC_RATE / record_fps) * 2;
+    sound.resize(wanted, 0);
+    bool ok = true;
+    if (mode == RECORD_FOLDER) {
+        ok = write_wav(out_path + "/music.wav", sound, PLAT_MUSIC_RATE);
+        if (ok)
+            std::printf("recorded %lld frames and music.wav into %s\n", static_cast<long long>(recorded), out_path.c_str());
+    } else {
+        ok = encoder && plat_pipe_close(encoder) == 0;
+        encoder = nullptr;
+        ok = write_wav(audio_tmp, sound, PLAT_MUSIC_RATE) && ok;
+        std::string mux = "ffmpeg -y -loglevel error -i " + quoted(video_tmp) + " -i " + quoted(audio_tmp) +
+                          " -c:v copy -c:a aac -b:a 192k -shortest " + quoted(out_path);
+        ok = ok && plat_run(mux.c_str()) == 0;
+        std::remove(video_tmp.c_str());
+        std::remove(audio_tmp.c_str());
+        if (ok) std::printf("recorded %s\n", out_path.c_str());
+    }
+    if (!ok) std::fprintf(stderr, "velmora: could not write %s\n", out_path.c_str());
+    mode = RECORD_NONE;
+    capture_set_sink(nullptr);
+    return ok ? 1 : 0;
+}

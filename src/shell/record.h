@@ -1,0 +1,20 @@
+// Offline output of the show: shots (the frames at chosen show times as PNG files) and recordings (every
+// frame and the sound, as a folder of PNG frames and a WAV file, or as one video encoded by ffmpeg).
+// Both take their frames from the capture driver.
+#pragma once
+#include <cstdint>
+
+// Writes the frames shown at the show times (seconds; frame floor(t * fps)) into folder out_dir as
+// frame_NNNNNN.png; once the last is written the show is ended. With no times the show plays to its end.
+void record_shots(const char* out_dir, const double* times, int count, int fps);
+// How many shot files have been written.
+int record_shots_written();
+
+// Records every frame at fps into out: a folder (frame_NNNNNN.png and music.wav) or a video file named
+// .mp4 or .mkv. 0 when out is a video and the encoder cannot be started.
+int record_start(const char* out, int fps);
+// The show's sound for the recording: interleaved stereo 16-bit frames at the player's rate.
+void record_audio(const int16_t* frames, int count);
+// Ends the recording: the sound is cut or padded to the frames' length and written; a video gets its
+// sound muxed in. 1 on success (and when nothing was being recorded).
+int record_finish();

@@ -1,0 +1,39 @@
+#include "shell/show.h"
+
+#include "math/vecmath.h"
+#include "parts/parts.h"
+
+constexpr show_part show_parts[PART_COUNT] = {
+    {"particle", particle_init, 2, particle_frame, 0},
+    {"dist", dist_init, 3, dist_frame, 0},
+    {"raytracer", nullptr, 4, nullptr, 0},
+    {"morph", nullptr, 0, nullptr, PART_NO_WAIT},
+    {"landscape", nullptr, 5, nullptr, 0},
+    {"credits", nullptr, 6, nullptr, PART_CLEAR_AFTER},
+    {"scroller", nullptr, 7, nullptr, 0},
+};
+
+namespace {
+
+// Every loading step belongs to one part or to the sine table, and no two share a step.
+constexpr bool steps_are_distinct()
+{
+    bool used[LOADING_STEPS] = {};
+    used[SIN_TABLE_STEP] = true;
+    for (const show_part& p : show_parts) {
+        if (p.loading_step < 0 || p.loading_step >= LOADING_STEPS || used[p.loading_step]) return false;
+        used[p.loading_step] = true;
+    }
+    return true;
+}
+static_assert(steps_are_distinct(), "each loading step runs one initialiser");
+
+} // namespace
+
+part_initialiser show_loading_step(const show_part* parts, int i)
+{
+    if (i == SIN_TABLE_STEP) return build_sin_table;
+    for (int k = 0; k < PART_COUNT; ++k)
+        if (parts[k].loading_step == i) return parts[k].init;
+    return nullptr;
+}
