@@ -25,7 +25,7 @@ bool parts_ready()
     zip_driver.control(nullptr, ZIP_SET_PASSWORD, const_cast<char*>(ARCHIVE_PASSWORD));
     beat_ms = 384;
     spare_frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
-    state = build_sin_table() && particle_init() && dist_init() ? 1 : 0;
+    state = build_sin_table() && particle_init() && dist_init() && raytracer_init() ? 1 : 0;
     return state == 1;
 }
 
@@ -79,5 +79,10 @@ void BM_DistFrameFlight(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * SCREEN_W * SCREEN_H);
 }
 BENCHMARK(BM_DistFrameFlight);
+
+// The raytracer in the middle of its flight (beat 32): 3200 rays with shadows and one reflection, the
+// enlargement, the bands and the caption.
+void BM_RaytracerFrame(benchmark::State& state) { run_part(state, raytracer_frame, 3000000, 32); }
+BENCHMARK(BM_RaytracerFrame);
 
 }  // namespace

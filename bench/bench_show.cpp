@@ -6,6 +6,7 @@
 #include "display/drivers.h"
 #include "io/io.h"
 #include "platform/platform.h"
+#include "shell/record.h"
 #include "shell/shell.h"
 
 namespace {
@@ -15,14 +16,10 @@ void BM_OfflineShow(benchmark::State& state)
     // The show's files lie beside the program, one folder above the benchmarks.
     plat_enter_program_dir();
     if (access("data.wef", R_OK) != 0 && chdir("..") != 0) state.SkipWithError("no data folder");
-    static bool added = display_add(&capture_driver);
-    (void)added;
     for (auto _ : state) {
         iodm_current();
         iodm_select("stdio");  // the archive is read as a plain file first, as at the program's start
-        plat_clock_virtual(60);
-        plat_message_boxes_enabled(false);
-        plat_music_output(PLAT_AUDIO_OFFLINE);
+        record_go_offline(60);
         capture_set_sink(nullptr);  // no shots: the show plays to its end
         demo_main("capture");
     }

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "common/marks.h"
 #include "image/tga.h"
 #include "io/io.h"
 #include "math/random.h"
 #include "math/vecmath.h"
 #include "parts/dist_internal.h"
 #include "parts/particle_internal.h"
+#include "parts/raytracer_internal.h"
 #include "parts/parts.h"
 #include "shell/shell.h"
 #include "shell/sync.h"
@@ -31,6 +34,7 @@ protected:
         demo_srand(1);
         ASSERT_EQ(particle_init(), 1);
         ASSERT_EQ(dist_init(), 1);
+        ASSERT_EQ(raytracer_init(), 1);
     }
 };
 
@@ -158,4 +162,39 @@ TEST_F(Parts, UndistortedGridPoint)
     EXPECT_EQ(p[0], 80 << 16);
     EXPECT_EQ(p[1], 80 << 16);
     EXPECT_EQ(p[2], 0);
+}
+
+// The raytracer's first frame: the bands start at picture rows 0 (top, from column 80) and 40 (bottom), the
+// inset shows the traced image, the first caption is shown whatever mark 4 did before the part; every mark
+// 4 during the part switches the caption, so two bring the first one back.
+TEST_F(Parts, RaytracerFirstFrameAndCaptions)
+{
+    sync_clear();
+    sync_callback(MARK_ACCENT, 0, 0);  // a light pulse of the particle part, long before
+    pixmap* frame = pixmap_create(320, 240, PIXMAP_CLEAR);
+    pixmap* strip = tga_load("SHITTY.TGA");
+    ASSERT_NE(strip, nullptr);
+    clock_ms = 3000000;
+    raytracer_frame(frame);
+    EXPECT_EQ(std::memcmp(frame->pixels + 80, strip->pixels + 80, 240 * 4), 0);
+    EXPECT_EQ(std::memcmp(frame->pixels + 200 * 320, strip->pixels + 40 * 320, 320 * 4), 0);
+    // Block (j, i) of the enlargement ends 7/8 of the way to sample (j, i) of the inset.
+    for (int j : {0, 20, 39})
+        for (int i : {1, 40, 79}) {
+            uint32_t inset = frame->pixels[j * 320 + i], block = frame->pixels[(40 + 4 * j) * 320 + 4 * i + 3];
+            uint32_t before = frame->pixels[j * 320 + i - 1];
+            for (int shift = 0; shift < 24; shift += 8) {
+                int u = (inset >> shift) & 0xFF, p = (before >> shift) & 0xFF, b = (block >> shift) & 0xFF;
+                EXPECT_NEAR(b, p + (u - p) * 7 / 8.0, 1.0) << j << "," << i;
+            }
+        }
+    EXPECT_EQ(raytracer_logo_choice(), 1);
+    for (int expected : {0, 1}) {
+        sync_callback(MARK_ACCENT, 0, 0);
+        clock_ms += 16;
+        raytracer_frame(frame);
+        EXPECT_EQ(raytracer_logo_choice(), expected);
+    }
+    pixmap_release(strip);
+    pixmap_release(frame);
 }

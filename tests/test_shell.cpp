@@ -119,10 +119,7 @@ TEST_P(StartupFailure, ShowsItsTextAndExitsWithZero)
         {
             plat_message_boxes_enabled(false);
             f.arrange();
-            if (std::string(f.driver) == "capture") {
-                display_add(&capture_driver);
-                plat_clock_virtual(60);
-            }
+            if (std::string(f.driver) == "capture") record_go_offline(60);
             std::exit(demo_main(f.driver, failure_show));
         },
         ::testing::ExitedWithCode(0), f.text[0] == '^' ? std::string(f.text) : literally(f.text));

@@ -6,7 +6,8 @@ velmora=${1:-build/velmora}
 out=${2:-docs/parts.png}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# show time (s) | caption; part 0 starts at 0 s, part 1 at 140 beats (53.85 s); a beat is 60/156 s.
+# show time (s) | caption; part 0 starts at 0 s, part 1 at 140 beats (53.85 s), part 2 at 252 beats
+# (96.92 s); a beat is 60/156 s.
 moments=(
   "19.0|particles in flight"
   "38.5|the emblem assembled"
@@ -15,7 +16,11 @@ moments=(
   "59.6|distortion, sharp title"
   "80.8|the melt (beat 70)"
   "90.4|the flight (beat 95)"
-  "100.0|flying on, lights pulse"
+  "95.0|flying on, lights pulse"
+  "97.0|raytracer, first beat"
+  "100.6|the caption switches (mark 4)"
+  "109.3|raytracer, beat 32"
+  "119.9|raytracer, last beats"
 )
 times=$(printf '%s\n' "${moments[@]}" | cut -d'|' -f1 | paste -sd, -)
 SDL_VIDEODRIVER=dummy "$velmora" --shot "$times" --out "$work" >/dev/null

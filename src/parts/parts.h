@@ -9,3 +9,7 @@ void particle_frame(pixmap* frame);
 // Distortion and flight: a rippling metal texture melting into a flown-over floor, the title and lights.
 int dist_init();
 void dist_frame(pixmap* frame);
+
+// Raytracer: the scene traced at 80x40 and enlarged, scrolling bands above and below, a caption on mark 4.
+int raytracer_init();
+void raytracer_frame(pixmap* frame);

@@ -151,9 +151,7 @@ int main(int argc, char** argv)
     plat_music_output(mute ? PLAT_AUDIO_SILENT : PLAT_AUDIO_DEVICE);
     if (!shots.empty() || record) {
         // Offline: a virtual clock, frames to the capture driver, music in lock-step, no boxes to click.
-        plat_clock_virtual(fps);
-        plat_message_boxes_enabled(false);
-        plat_music_output(PLAT_AUDIO_OFFLINE);
+        record_go_offline(fps);
         if (record) {
             if (!record_start(record_path.c_str(), fps)) {
                 std::fprintf(stderr, "velmora: cannot record to %s\n", record_path.c_str());
@@ -163,7 +161,6 @@ int main(int argc, char** argv)
         } else {
             record_shots(out_path.c_str(), shots.data(), static_cast<int>(shots.size()), fps);
         }
-        display_add(&capture_driver);
         int status = demo_main("capture");
         return record && !record_finish() ? 1 : status;
     }

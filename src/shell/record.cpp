@@ -106,6 +106,15 @@ void record_frame(const uint8_t* rgb, int width, int height, int64_t)
 
 } // namespace
 
+void record_go_offline(int fps)
+{
+    static bool added = false;
+    if (!added) added = display_add(&capture_driver);
+    plat_clock_virtual(fps);
+    plat_message_boxes_enabled(false);
+    plat_music_output(PLAT_AUDIO_OFFLINE);
+}
+
 void record_shots(const char* out_dir, const double* times, int count, int fps)
 {
     shot_dir = out_dir;

@@ -4,6 +4,10 @@
 #pragma once
 #include <cstdint>
 
+// Offline mode: the capture driver registered (once per process), a virtual clock at fps frames per second,
+// no message boxes (they only go to standard error), and the music rendered in lock-step with the clock.
+void record_go_offline(int fps);
+
 // Writes the frames shown at the show times (seconds; frame floor(t * fps)) into folder out_dir as
 // frame_NNNNNN.png; once the last is written the show is ended. With no times the show plays to its end.
 void record_shots(const char* out_dir, const double* times, int count, int fps);

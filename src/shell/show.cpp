@@ -6,7 +6,7 @@
 constexpr show_part show_parts[PART_COUNT] = {
     {"particle", particle_init, 2, particle_frame, 0},
     {"dist", dist_init, 3, dist_frame, 0},
-    {"raytracer", nullptr, 4, nullptr, 0},
+    {"raytracer", raytracer_init, 4, raytracer_frame, 0},
     {"morph", nullptr, 0, nullptr, PART_NO_WAIT},
     {"landscape", nullptr, 5, nullptr, 0},
     {"credits", nullptr, 6, nullptr, PART_CLEAR_AFTER},

@@ -1,142 +1,13 @@
 #include "art.h"
 
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
+#include "paint.h"
+#include "scene.h"
+
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
-
-// ---- colour and noise ------------------------------------------------------------------------------
-
-struct rgb {
-    double r, g, b;
-};
-uint32_t pack(rgb c)
-{
-    auto byte = [](double v) { return static_cast<uint32_t>(std::clamp(std::lround(v * 255.0), 0L, 255L)); };
-    return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16;
-}
-rgb mix(rgb a, rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
-rgb scale(rgb a, double k) { return {a.r * k, a.g * k, a.b * k}; }
-
-const rgb amber{1.0, 0.66, 0.22}, warm_white{1.0, 0.93, 0.80}, teal{0.10, 0.62, 0.66}, deep_blue{0.02, 0.07, 0.20},
-    violet{0.62, 0.36, 0.95}, red{1.0, 0.25, 0.16};
-
-// Hash noise on a lattice that wraps every `period` cells, smoothly interpolated: tileable value noise.
-double lattice(int x, int y, int period, uint32_t seed)
-{
-    x = ((x % period) + period) % period;
-    y = ((y % period) + period) % period;
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return static_cast<double>((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
-}
-double smooth_noise(double x, double y, int period, uint32_t seed)
-{
-    int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-    double fx = x - x0, fy = y - y0;
-    fx = fx * fx * (3 - 2 * fx);
-    fy = fy * fy * (3 - 2 * fy);
-    double a = lattice(x0, y0, period, seed), b = lattice(x0 + 1, y0, period, seed);
-    double c = lattice(x0, y0 + 1, period, seed), d = lattice(x0 + 1, y0 + 1, period, seed);
-    return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
-}
-// Octaves of noise over a square of `size` pixels that tiles seamlessly.
-double fractal(double x, double y, int size, int base_period, int octaves, uint32_t seed)
-{
-    double sum = 0, amp = 1, norm = 0;
-    int period = base_period;
-    for (int o = 0; o < octaves; ++o, amp *= 0.5, period *= 2) {
-        double f = static_cast<double>(period) / size;
-        sum += amp * smooth_noise(x * f, y * f, period, seed + static_cast<uint32_t>(o));
-        norm += amp;
-    }
-    return sum / norm;
-}
-
-// ---- drawing with cairo ----------------------------------------------------------------------------
-
-// Runs draw on a cairo context over a black picture of the given size and returns the result.
-picture with_cairo(int w, int h, const std::function<void(cairo_t*)>& draw)
-{
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    draw(cr);
-    cairo_surface_flush(s);
-    picture p(w, h);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint32_t v = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);  // 0x00RRGGBB
-            p.px[static_cast<size_t>(y) * w + x] = ((v >> 16) & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16;
-        }
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
-    return p;
-}
-
-// Centred text in a pango font description such as "DejaVu Sans Bold 30".
-void centred_text(cairo_t* cr, const char* text, const char* font, double cx, double cy, double spacing = 0)
-{
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* desc = pango_font_description_from_string(font);
-    pango_layout_set_font_description(layout, desc);
-    pango_layout_set_text(layout, text, -1);
-    if (spacing != 0) {
-        PangoAttrList* attrs = pango_attr_list_new();
-        pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(spacing * PANGO_SCALE)));
-        pango_layout_set_attributes(layout, attrs);
-        pango_attr_list_unref(attrs);
-    }
-    int tw, th;
-    pango_layout_get_pixel_size(layout, &tw, &th);
-    cairo_move_to(cr, cx - tw / 2.0, cy - th / 2.0);
-    pango_cairo_show_layout(cr, layout);
-    pango_font_description_free(desc);
-    g_object_unref(layout);
-}
-
-// A soft glow around the bright parts of a picture: a box-blurred copy added back in a colour.
-void add_glow(picture& p, int radius, rgb tint, double strength)
-{
-    std::vector<double> lum(p.px.size()), tmp(p.px.size());
-    for (size_t i = 0; i < p.px.size(); ++i) {
-        uint32_t v = p.px[i];
-        lum[i] = ((v & 0xFF) + ((v >> 8) & 0xFF) + ((v >> 16) & 0xFF)) / 765.0;
-    }
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x) {
-                double s = 0;
-                int n = 0;
-                for (int k = -radius; k <= radius; ++k)
-                    if (x + k >= 0 && x + k < p.width) s += lum[static_cast<size_t>(y) * p.width + x + k], ++n;
-                tmp[static_cast<size_t>(y) * p.width + x] = s / n;
-            }
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x) {
-                double s = 0;
-                int n = 0;
-                for (int k = -radius; k <= radius; ++k)
-                    if (y + k >= 0 && y + k < p.height) s += tmp[static_cast<size_t>(y + k) * p.width + x], ++n;
-                lum[static_cast<size_t>(y) * p.width + x] = s / n;
-            }
-    }
-    for (size_t i = 0; i < p.px.size(); ++i) {
-        uint32_t v = p.px[i];
-        rgb c{(v & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0, ((v >> 16) & 0xFF) / 255.0};
-        double g = lum[i] * strength;
-        p.px[i] = pack({c.r + tint.r * g, c.g + tint.g * g, c.b + tint.b * g});
-    }
-}
 
 // ---- the pictures ----------------------------------------------------------------------------------
 
@@ -277,6 +148,70 @@ picture title_picture()
     return p;
 }
 
+// The raytracer's band ornament: overlapping wave scales in rings of teal with amber rims, repeating every
+// 16 rows so the 128-row picture scrolls seamlessly, and every 32 columns across.
+picture wave_scales()
+{
+    const int w = 320, h = 128, r = 16;
+    picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // Rows of circles every r/2 pixels, each row shifted by r; a lower row lies over the one above.
+            rgb c{0.01, 0.03, 0.09};
+            for (int row = (y + r - 1) / (r / 2) + 1; row >= y / (r / 2) - 1; --row) {
+                int cy = row * (r / 2);
+                int shift = (((row % 2) + 2) % 2) * r;
+                int cx = ((x - shift) / (2 * r)) * (2 * r) + shift;
+                double best = 1e9;
+                for (int k = -1; k <= 2; ++k) best = std::min(best, std::hypot(x - (cx + k * 2 * r), y - cy));
+                if (y > cy || best > r) continue;
+                double d = best / r;
+                double ring = std::fmod(d * 4, 1.0);
+                double rim = std::exp(-std::pow((d - 0.94) / 0.05, 2));
+                c = mix({0.02, 0.10, 0.20}, {0.08, 0.42, 0.50}, 0.35 + 0.65 * std::exp(-std::pow((ring - 0.5) / 0.22, 2)));
+                c = scale(c, 0.55 + 0.45 * (1 - d));
+                c = mix(c, amber, 0.85 * rim);
+                break;
+            }
+            p.px[static_cast<size_t>(y) * w + x] = pack(c);
+        }
+    return p;
+}
+
+// Two captions for the raytracer on dark plates: the first in rows 1-15 within columns 1-200, the second
+// in rows 37-51 within columns 1-260. Red 0 is transparent, so everything else shown keeps red at 1 or more.
+picture raytracer_captions()
+{
+    picture p = with_cairo(320, 53, [](cairo_t* cr) {
+        auto plate = [&](double x, double y, double w, double h) {
+            cairo_set_source_rgb(cr, 0.07, 0.09, 0.16);
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, x + w - 4, y + 4, 4, -pi / 2, 0);
+            cairo_arc(cr, x + w - 4, y + h - 4, 4, 0, pi / 2);
+            cairo_arc(cr, x + 4, y + h - 4, 4, pi / 2, pi);
+            cairo_arc(cr, x + 4, y + 4, 4, pi, 3 * pi / 2);
+            cairo_close_path(cr);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgb(cr, 1.0, 0.66, 0.22);
+            cairo_set_line_width(cr, 1.0);
+            cairo_stroke(cr);
+        };
+        plate(2, 1, 198, 15);
+        cairo_set_source_rgb(cr, 1.0, 0.93, 0.80);
+        centred_text(cr, "SEA OF GLASS", "DejaVu Sans Bold 8", 101, 8.5, 3);
+        plate(2, 37, 258, 15);
+        cairo_set_source_rgb(cr, 0.55, 0.92, 0.95);
+        centred_text(cr, "3200 rays a frame \u00b7 VESKO", "DejaVu Sans Bold 8", 131, 44.5, 1.5);
+    });
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            bool first = y >= 1 && y <= 15 && x >= 1 && x <= 200, second = y >= 37 && y <= 51 && x >= 1 && x <= 260;
+            uint32_t& v = p.px[static_cast<size_t>(y) * p.width + x];
+            if (!first && !second) v = 0;
+        }
+    return p;
+}
+
 // ---- paths -----------------------------------------------------------------------------------------
 
 // A closed loop of n keys one time unit apart around an ellipse, wobbling: (cx, cy) centre, radii.
@@ -313,6 +248,15 @@ std::vector<std::pair<std::string, bytes>> particle_members()
     m.push_back({"S_LIGHT1.SP", text_bytes(loop_path(8, 160, 120, 150, 100, 1.0, 0.0, 0.15))});
     m.push_back({"S_LIGHT2.SP", text_bytes(loop_path(8, 160, 120, 120, 110, -1.0, 2.1, 0.2))});
     m.push_back({"S_LIGHT3.SP", text_bytes(loop_path(8, 160, 120, 160, 70, 1.5, 4.2, 0.25))});
+    return m;
+}
+
+std::vector<std::pair<std::string, bytes>> raytracer_members()
+{
+    std::vector<std::pair<std::string, bytes>> m;
+    m.push_back({"MY_SCENE.RRM", text_bytes(make_scene_rrm())});
+    m.push_back({"SHITTY.TGA", wave_scales().tga()});
+    m.push_back({"RTLOGO.TGA", raytracer_captions().tga()});
     return m;
 }
 

@@ -14,6 +14,8 @@ struct picture {
     bytes tga(int bits = 24) const { return tga_bytes(width, height, px.data(), bits, 2); }  // top row first
 };
 
-// The members of the first two parts: name and content.
+// The members of each part: name and content.
 std::vector<std::pair<std::string, bytes>> particle_members();
 std::vector<std::pair<std::string, bytes>> dist_members();
+std::vector<std::pair<std::string, bytes>> raytracer_members();
+std::vector<std::pair<std::string, bytes>> morph_members();

@@ -1,0 +1,3 @@
+#include "art.h"
+
+std::vector<std::pair<std::string, bytes>> morph_members() { return {}; }
