@@ -211,6 +211,8 @@ const parse_failure parse_failures[] = {
      "[RRM] " + brace_message + std::string(255 - brace_message.size(), 'w'), ""},
 };
 
+void PrintTo(const parse_failure& f, std::ostream* os) { *os << f.name; }
+
 class RrmParseFailure : public ::testing::TestWithParam<parse_failure> {};
 
 } // namespace
