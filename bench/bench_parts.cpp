@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <map>
+
 #include "io/io.h"
 #include "math/vecmath.h"
 #include "parts/parts.h"
@@ -25,14 +27,17 @@ bool parts_ready()
     zip_driver.control(nullptr, ZIP_SET_PASSWORD, const_cast<char*>(ARCHIVE_PASSWORD));
     beat_ms = 384;
     spare_frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
-    state = build_sin_table() && particle_init() && dist_init() && raytracer_init() ? 1 : 0;
+    state = morph_init() && build_sin_table() && particle_init() && dist_init() && raytracer_init() ? 1 : 0;
     return state == 1;
 }
 
-// Plays a part's frames at 60 per second from clock origin until `beats` have passed.
+// Plays a part's frames at 60 per second from clock origin until `beats` have passed, going on from where
+// the part's previous benchmark stopped: a part's state only moves forward.
 void play_until(void (*frame_fn)(pixmap*), pixmap* frame, int32_t origin, double beats)
 {
-    for (double t = 0; t < beats * 384; t += 1000.0 / 60) {
+    static std::map<void (*)(pixmap*), double> played;
+    double& t = played[frame_fn];
+    for (; t < beats * 384; t += 1000.0 / 60) {
         clock_ms = origin + static_cast<int32_t>(t);
         frame_fn(frame);
     }
@@ -62,27 +67,21 @@ BENCHMARK(BM_ParticleFrame);
 // Distortion (beat 30) and, continuing the same part, the flight (beat 95).
 void BM_DistFrameDistortion(benchmark::State& state) { run_part(state, dist_frame, 2000000, 30); }
 BENCHMARK(BM_DistFrameDistortion);
-void BM_DistFrameFlight(benchmark::State& state)
-{
-    // The part's start was latched by the benchmark before at 2000000: continue from there.
-    if (!parts_ready()) return state.SkipWithError("no data");
-    pixmap* frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
-    for (double t = 30 * 384; t < 95 * 384; t += 1000.0 / 60) {
-        clock_ms = 2000000 + static_cast<int32_t>(t);
-        dist_frame(frame);
-    }
-    for (auto _ : state) {
-        clock_ms = 2000000 + 95 * 384;
-        dist_frame(frame);
-        benchmark::DoNotOptimize(frame->pixels);
-    }
-    state.SetItemsProcessed(state.iterations() * SCREEN_W * SCREEN_H);
-}
+void BM_DistFrameFlight(benchmark::State& state) { run_part(state, dist_frame, 2000000, 95); }
 BENCHMARK(BM_DistFrameFlight);
 
 // The raytracer in the middle of its flight (beat 32): 3200 rays with shadows and one reflection, the
 // enlargement, the bands and the caption.
 void BM_RaytracerFrame(benchmark::State& state) { run_part(state, raytracer_frame, 3000000, 32); }
 BENCHMARK(BM_RaytracerFrame);
+
+// The morph part with everything on screen (beat 20: body, twister, key rotozoom, text), then, continuing,
+// the fall under the wipe (beat 35) and the finale (beat 45).
+void BM_MorphFrame(benchmark::State& state) { run_part(state, morph_frame, 4000000, 20); }
+BENCHMARK(BM_MorphFrame);
+void BM_MorphFrameWipe(benchmark::State& state) { run_part(state, morph_frame, 4000000, 35); }
+BENCHMARK(BM_MorphFrameWipe);
+void BM_MorphFrameFinale(benchmark::State& state) { run_part(state, morph_frame, 4000000, 45); }
+BENCHMARK(BM_MorphFrameFinale);
 
 }  // namespace

@@ -7,7 +7,7 @@ out=${2:-docs/parts.png}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # show time (s) | caption; part 0 starts at 0 s, part 1 at 140 beats (53.85 s), part 2 at 252 beats
-# (96.92 s); a beat is 60/156 s.
+# (96.92 s), part 3 at 316 beats (121.54 s); a beat is 60/156 s.
 moments=(
   "19.0|particles in flight"
   "38.5|the emblem assembled"
@@ -21,6 +21,13 @@ moments=(
   "100.6|the caption switches (mark 4)"
   "109.3|raytracer, beat 32"
   "119.9|raytracer, last beats"
+  "122.0|morph: the intro zoom"
+  "123.7|the body slides in, greetings"
+  "126.2|morphing body, twister, a line"
+  "130.6|another line"
+  "134.6|the fall begins"
+  "135.6|the wipe half done"
+  "142.5|the finale, the emblem bounces"
 )
 times=$(printf '%s\n' "${moments[@]}" | cut -d'|' -f1 | paste -sd, -)
 SDL_VIDEODRIVER=dummy "$velmora" --shot "$times" --out "$work" >/dev/null

@@ -13,3 +13,7 @@ void dist_frame(pixmap* frame);
 // Raytracer: the scene traced at 80x40 and enlarged, scrolling bands above and below, a caption on mark 4.
 int raytracer_init();
 void raytracer_frame(pixmap* frame);
+
+// Morph: a zoom into a windowed background over a rotozoom, a morphing chrome body, a twister and greetings.
+int morph_init();
+void morph_frame(pixmap* frame);

@@ -7,7 +7,7 @@ constexpr show_part show_parts[PART_COUNT] = {
     {"particle", particle_init, 2, particle_frame, 0},
     {"dist", dist_init, 3, dist_frame, 0},
     {"raytracer", raytracer_init, 4, raytracer_frame, 0},
-    {"morph", nullptr, 0, nullptr, PART_NO_WAIT},
+    {"morph", morph_init, 0, morph_frame, PART_NO_WAIT},
     {"landscape", nullptr, 5, nullptr, 0},
     {"credits", nullptr, 6, nullptr, PART_CLEAR_AFTER},
     {"scroller", nullptr, 7, nullptr, 0},

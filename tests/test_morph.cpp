@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "fixtures.h"
+#include "io/io.h"
+#include "math/vecmath.h"
+#include "parts/morph_internal.h"
+#include "parts/parts.h"
+#include "shell/shell.h"
+
+namespace {
+
+using picture = std::unique_ptr<pixmap, decltype(&pixmap_release)>;
+picture make(int w, int h) { return picture(pixmap_create(w, h, PIXMAP_CLEAR), pixmap_release); }
+
+class Morph : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        beat_ms = 384;
+        if (!sin_table) {
+            ASSERT_EQ(build_sin_table(), 1);
+        }
+        ASSERT_EQ(morph_build_tables(), 1);
+    }
+    picture frame = make(320, 240);
+    uint32_t& at(int x, int y) { return frame->pixels[y * 320 + x]; }
+};
+
+// A one-triangle body (the same shape at both ends of the morph) in a given corner order.
+struct triangle_body {
+    vec3 corners[3] = {{-60, -60, 0}, {60, -60, 0}, {-60, 60, 0}};
+    vec3 normals[3] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+    mesh_face face{FACE_TRIANGLE, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0};
+    mesh shape{};
+    std::vector<uint32_t> env = std::vector<uint32_t>(256 * 256, 0x00C0C0C0);
+    vec3 work_p[3], work_n[3];
+    std::vector<int32_t> depth = std::vector<int32_t>(320 * 240);
+    morph_body body{};
+    explicit triangle_body(bool reversed)
+    {
+        if (reversed) std::swap(face.i1, face.i2);
+        shape.face_count = 1;
+        shape.vertex_count = 3;
+        shape.faces = &face;
+        shape.positions = corners;
+        shape.normals = normals;
+        body = {&shape, &shape, env.data(), work_p, work_n, depth.data()};
+    }
+};
+
+int count(const pixmap* p, uint32_t value)
+{
+    int n = 0;
+    for (int i = 0; i < p->width * p->height; ++i) n += p->pixels[i] == value;
+    return n;
+}
+
+} // namespace
+
+// The rotozoom replaces only pixels whose whole word is the key; the twister starts on bytes 0-2 alone, so a
+// key with a fourth byte starts the column but keeps its own colour under the rotozoom.
+TEST_F(Morph, KeyTestsOfRotozoomAndTwister)
+{
+    std::vector<uint32_t> texture(256 * 256, 0x00ABCDEF);
+    mem_set32(frame->pixels, 0x00102030, 320 * 240);
+    at(5, 5) = 91;
+    at(6, 5) = 0xFF00005B;
+    at(7, 5) = 92;
+    morph_rotozoom(frame.get(), texture.data(), 3.7, false);
+    EXPECT_EQ(at(5, 5), 0x00ABCDEFu);
+    EXPECT_EQ(at(6, 5), 0xFF00005Bu);
+    EXPECT_EQ(at(7, 5), 92u);
+    EXPECT_EQ(count(frame.get(), 0x00ABCDEF), 1);
+    // Half resolution: every pixel, key or not.
+    morph_rotozoom(frame.get(), texture.data(), 3.7, true);
+    EXPECT_EQ(count(frame.get(), 0x00ABCDEF), 320 * 240);
+
+    // Row 10 holds a key with a fourth byte at column 170; row 11 has no key at all.
+    std::vector<uint32_t> skin(TWIST_TEX_W * TWIST_TEX_ROWS, 0x00FFFFFF);
+    mem_set32(frame->pixels, 0x00102030, 320 * 240);
+    at(170, 10) = 0xFF00005B;
+    morph_twister(frame.get(), skin.data(), 240, 0, 0);
+    int drawn10 = 0, drawn11 = 0;
+    for (int x = 0; x < 320; ++x) {
+        drawn10 += at(x, 10) != 0x00102030u && x != 170;
+        drawn11 += at(x, 11) != 0x00102030u;
+        if (x < 170) {
+            EXPECT_EQ(at(x, 10), 0x00102030u) << x;  // nothing left of where the window begins
+        }
+    }
+    EXPECT_GT(drawn10, 40);
+    EXPECT_EQ(drawn11, 0);
+}
+
+// The twister draws nothing once it has slid 160 columns or more; at 100 its column is still half on screen.
+TEST_F(Morph, TwisterSlidesOffAt160)
+{
+    std::vector<uint32_t> skin(TWIST_TEX_W * TWIST_TEX_ROWS, 0x00FFFFFF);
+    for (int offset : {100, 160, 400}) {
+        mem_set32(frame->pixels, MORPH_KEY, 320 * 240);
+        morph_twister(frame.get(), skin.data(), 240, offset, 7);
+        EXPECT_EQ(count(frame.get(), MORPH_KEY) == 320 * 240, offset >= 160) << offset;
+    }
+}
+
+// The morph index follows the beats as a 32-bit float and stays at 511 from 51.2 beats on, however long.
+TEST_F(Morph, MorphIndexCappedAt511)
+{
+    EXPECT_EQ(morph_index(0), 0);
+    EXPECT_EQ(morph_index(12.34), 123);
+    EXPECT_EQ(morph_index(51.1), 510);  // 51.1 as a float is a little below
+    EXPECT_EQ(morph_index(51.2), 511);
+    EXPECT_EQ(morph_index(1e12), 511);
+    EXPECT_FLOAT_EQ(morph_factor(0), 32);
+    EXPECT_FLOAT_EQ(morph_factor(32), -12);
+    EXPECT_FLOAT_EQ(morph_factor(96), 76);
+}
+
+// Faces that turn the other way on screen, or have no area, are not drawn.
+TEST_F(Morph, BackFacesAreRejected)
+{
+    struct face_case {
+        vec3 a, b, c;
+        bool visible;
+    };
+    const face_case cases[] = {
+        {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, true},
+        {{0, 0, 0}, {0, 10, 0}, {10, 0, 0}, false},   // the other turn
+        {{0, 0, 0}, {5, 5, 0}, {10, 10, 0}, false},   // collinear
+        {{3, 4, 0}, {3, 4, 0}, {9, 1, 0}, false},     // a repeated corner
+        {{3, 4, 0}, {3, 4, 0}, {3, 4, 0}, false},     // a point
+    };
+    for (const face_case& f : cases) EXPECT_EQ(morph_facing(f.a, f.b, f.c), f.visible) << f.b.x << "," << f.b.y;
+
+    // The same triangle through the whole object path: one corner order shows, the other leaves the frame.
+    for (bool reversed : {false, true}) {
+        triangle_body t(reversed);
+        mem_set32(frame->pixels, 0, 320 * 240);
+        EXPECT_TRUE(morph_draw_object(frame.get(), t.body, 0, 0, 0, 0, 160, 120));
+        EXPECT_EQ(count(frame.get(), 0x00C0C0C0) > 1000, !reversed) << reversed;
+    }
+}
+
+// The body still counts as on screen at oy = 400 and is gone beyond it.
+TEST_F(Morph, ObjectGoneBeyondRow400)
+{
+    triangle_body t(false);
+    EXPECT_TRUE(morph_draw_object(frame.get(), t.body, 0, 0, 0, 0, 160, 400));
+    mem_set32(frame->pixels, 0, 320 * 240);
+    EXPECT_FALSE(morph_draw_object(frame.get(), t.body, 0, 0, 0, 0, 160, 400.5));
+    EXPECT_EQ(count(frame.get(), 0), 320 * 240);
+}
+
+// Lines 0 and 1 show the same rectangle, one row taller than it is; line 11 shows nothing.
+TEST_F(Morph, TextLines)
+{
+    std::vector<uint8_t> glyphs(static_cast<size_t>(morph_glyph_bytes_needed()), 0);
+    // Ink only in the row just below line 0's rectangle (rows 185-200) and at its first column.
+    glyphs[GLYPH_HEADER + 201 * GLYPH_PITCH + 0] = 1;
+    glyphs[GLYPH_HEADER + 185 * GLYPH_PITCH + 84] = 1;
+    glyphs[GLYPH_HEADER + 185 * GLYPH_PITCH + 85] = 1;  // past the rectangle's right edge
+    std::vector<uint32_t> shown[2];
+    for (int line : {0, 1}) {
+        mem_set32(frame->pixels, 0, 320 * 240);
+        morph_text(frame.get(), glyphs.data(), line);
+        shown[line].assign(frame->pixels, frame->pixels + 320 * 240);
+        EXPECT_EQ(at(2, 18), 0x00FFFFFFu);
+        EXPECT_EQ(at(86, 2), 0x00FFFFFFu);
+        EXPECT_EQ(count(frame.get(), 0x00FFFFFF), 2);
+    }
+    EXPECT_EQ(shown[0], shown[1]);
+    std::fill(glyphs.begin(), glyphs.end(), 1);
+    mem_set32(frame->pixels, 0, 320 * 240);
+    morph_text(frame.get(), glyphs.data(), 11);
+    EXPECT_EQ(count(frame.get(), 0), 320 * 240);
+    // The file must hold one row past the lowest rectangle (y1 = 200) up to its last column.
+    EXPECT_EQ(morph_glyph_bytes_needed(), GLYPH_HEADER + 201 * GLYPH_PITCH + 85);
+}
+
+// The wipe's triangle: spans from A towards C and from B down to C, each |b - a| + 1 pixels from a.
+TEST_F(Morph, WipeTriangleEdges)
+{
+    morph_fill_triangle(frame.get(), {0, 239}, {0, 200}, {40, 220});
+    auto span = [&](int y) {
+        int first = -1, n = 0;
+        for (int x = 0; x < 320; ++x)
+            if (at(x, y) == MORPH_KEY) first = first < 0 ? x : first, ++n;
+        return std::pair{first, n};
+    };
+    EXPECT_EQ(span(199), (std::pair{-1, 0}));
+    EXPECT_EQ(span(200), (std::pair{0, 1}));
+    EXPECT_EQ(span(201), (std::pair{0, 3}));   // b = 2: trunc(2 + 1)
+    EXPECT_EQ(span(220), (std::pair{0, 41}));  // reaches C
+    EXPECT_EQ(span(221), (std::pair{0, 38}));  // 18 rows up from A: trunc(18 * 40/19 + 1)
+    EXPECT_EQ(span(239), (std::pair{0, 1}));
+
+    // An edge shorter than one row draws nothing; a triangle mostly off the picture writes only inside it.
+    picture other = make(320, 240);
+    morph_fill_triangle(other.get(), {0, 239}, {50, 100}, {300, 239.5});
+    EXPECT_EQ(count(other.get(), MORPH_KEY), 0);
+    morph_fill_triangle(other.get(), {-500, 400}, {-100, -300}, {700, 100});
+    EXPECT_GT(count(other.get(), MORPH_KEY), 0);
+}
+
+// The fan wipe paints the picture itself: after 6.4 beats the quarter ellipse about the lower-left corner
+// is key-coloured for good, and the rest of the picture is untouched. (The last rows above the pivot stay
+// open: there the fan's edges span less than a row; the finale covers the whole screen anyway.)
+TEST_F(Morph, WipePaintsTheBackgroundForGood)
+{
+    mem_set32(frame->pixels, 0x00203040, 320 * 240);
+    morph_wipe w;
+    int steps = 0;
+    for (double beats = 0; !w.done; beats += 1.0 / 60 / 0.384, ++steps) morph_wipe_step(frame.get(), w, beats);
+    EXPECT_NEAR(steps, 6.4 * 0.384 * 60, 3);
+    int inside = 0, inside_key = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            double e = (x / 212.0) * (x / 212.0) + ((239 - y) / 209.0) * ((239 - y) / 209.0);
+            if (e > 1.08) {
+                EXPECT_EQ(at(x, y), 0x00203040u) << x << "," << y;
+            }
+            if (e < 0.92 && y < 237) ++inside, inside_key += at(x, y) == MORPH_KEY;
+        }
+    EXPECT_GE(inside_key, inside * 99 / 100);
+    std::vector<uint32_t> after(frame->pixels, frame->pixels + 320 * 240);
+    morph_wipe_step(frame.get(), w, 100);
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), frame->pixels));
+}
+
+// ---- loading ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The part's files, small and valid: a background with a key window on the right, one-colour textures, an
+// inked glyph file, an octahedron at both ends of the morph, the twister skin.
+struct morph_files {
+    int bg_w = 320, bg_h = 240, roto = 256, env_w = 256, pic_h = 20, glyph_bytes = 0, twist_rows = 128;
+    int vertices2 = 6;
+    std::string missing;
+};
+
+struct load_case {
+    const char* name;
+    std::function<void(morph_files&)> change;
+    int result;
+    bool runs;  // the whole part then plays
+};
+void PrintTo(const load_case& c, std::ostream* os) { *os << c.name; }
+
+bytes octahedron(int vertices)
+{
+    std::vector<float> xyz = {1, 0, 0, -1, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 1, 0, 0, -1, 0.5f, 0.5f, 0.5f};
+    xyz.resize(static_cast<size_t>(vertices) * 3);
+    std::vector<v3o_face> faces;
+    const uint32_t tris[8][3] = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4}, {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+    for (auto& t : tris)
+        if (t[0] < static_cast<uint32_t>(vertices) && t[1] < static_cast<uint32_t>(vertices) &&
+            t[2] < static_cast<uint32_t>(vertices))
+            faces.push_back({4, 0, {t[0], t[2], t[1]}, {}});
+    return v3o_bytes("shape", {{"m", 0, {1, 2, 3}, 0}}, xyz, faces);
+}
+
+bytes solid_tga(int w, int h, uint32_t colour, bool key_window)
+{
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h, colour);
+    if (key_window)
+        for (int y = 0; y < h; ++y)
+            for (int x = w / 2 + 20; x < w - 10; ++x) px[static_cast<size_t>(y) * w + x] = 91;
+    return tga_bytes(w, h, px.data(), 24, 2);
+}
+
+void write_files(const std::string& dir, const morph_files& f)
+{
+    auto put = [&](const std::string& name, const bytes& data) {
+        if (name != f.missing) fixture_file(dir, name, data);
+    };
+    put("LILPIC_B.TGA", solid_tga(30, f.pic_h, 0x00FF00FE, false));
+    put("BGPIC2.TGA", solid_tga(f.bg_w, f.bg_h, 0x00405060, true));
+    put("GBSCALE.TGA", solid_tga(f.roto, f.roto, 0x00406080, false));
+    put("ENVMAP.TGA", solid_tga(f.env_w, 256, 0x00C0C0C0, false));
+    put("GRTTXT.SCX", bytes(static_cast<size_t>(morph_glyph_bytes_needed() + f.glyph_bytes), 1));
+    put("OBJ_1.V3O", octahedron(6));
+    put("OBJ_2.V3O", octahedron(f.vertices2));
+    put("TWISTTEX.32B", bytes(static_cast<size_t>(f.twist_rows) * 256 * 4, 0x80));
+}
+
+class MorphLoading : public ::testing::TestWithParam<load_case> {
+protected:
+    void SetUp() override
+    {
+        beat_ms = 384;
+        if (!sin_table) {
+            ASSERT_EQ(build_sin_table(), 1);
+        }
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        previous = iodm_current();
+        iodm_select("stdio");
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(chdir(cwd), 0);
+        if (previous) iodm_select(previous->name);
+    }
+    char cwd[4096];
+    const io_driver* previous = nullptr;
+};
+
+} // namespace
+
+// What the frame would read outside of is refused while loading; a short twister skin only drops the
+// twister. Whatever loads then plays the whole part, through the wipe into the finale.
+TEST_P(MorphLoading, RefusesWhatFramesCannotRead)
+{
+    const load_case& c = GetParam();
+    morph_files files;
+    c.change(files);
+    std::string dir = fixture_dir();
+    write_files(dir, files);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_EQ(morph_init(), c.result);
+    if (!c.runs) return;
+    picture frame = make(320, 240);
+    const int32_t origin = 100000;
+    for (int ms = 0; ms <= 24000; ms += 50) {
+        clock_ms = origin + ms;
+        morph_frame(frame.get());
+    }
+    // The finale: the rotozoom's one colour everywhere, without green in the band (the picture there is
+    // red 254 / 255, so its pixels are told apart by red).
+    EXPECT_EQ(frame->pixels[0], 0x00406080u);
+    EXPECT_EQ(frame->pixels[239 * 320 + 319], 0x00406080u);
+    EXPECT_EQ(frame->pixels[61 * 320 + 5], 0x00400080u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MorphLoading,
+    ::testing::Values(
+        load_case{"valid", [](morph_files&) {}, 1, true},
+        load_case{"short_twister_skin", [](morph_files& f) { f.twist_rows = 127; }, 1, true},
+        load_case{"missing_twister_skin", [](morph_files& f) { f.missing = "TWISTTEX.32B"; }, 1, true},
+        load_case{"picture_at_band_height", [](morph_files& f) { f.pic_h = 46; }, 1, true},
+        load_case{"picture_too_tall", [](morph_files& f) { f.pic_h = 47; }, 0, false},
+        load_case{"background_320x200", [](morph_files& f) { f.bg_h = 200; }, 0, false},
+        load_case{"background_330x240", [](morph_files& f) { f.bg_w = 330; }, 0, false},
+        load_case{"rotozoom_128", [](morph_files& f) { f.roto = 128; }, 0, false},
+        load_case{"envmap_255_wide", [](morph_files& f) { f.env_w = 255; }, 0, false},
+        load_case{"glyphs_one_byte_short", [](morph_files& f) { f.glyph_bytes = -1; }, 0, false},
+        load_case{"vertex_counts_differ", [](morph_files& f) { f.vertices2 = 7; }, 0, false},
+        load_case{"missing_mesh", [](morph_files& f) { f.missing = "OBJ_2.V3O"; }, 0, false},
+        load_case{"missing_glyphs", [](morph_files& f) { f.missing = "GRTTXT.SCX"; }, 0, false}),
+    [](const ::testing::TestParamInfo<load_case>& info) { return std::string(info.param.name); });
