@@ -27,7 +27,10 @@ bool parts_ready()
     zip_driver.control(nullptr, ZIP_SET_PASSWORD, const_cast<char*>(ARCHIVE_PASSWORD));
     beat_ms = 384;
     spare_frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
-    state = morph_init() && build_sin_table() && particle_init() && dist_init() && raytracer_init() ? 1 : 0;
+    state = morph_init() && build_sin_table() && particle_init() && dist_init() && raytracer_init() && landscape_init() &&
+                    credits_init() && scroller_init()
+                ? 1
+                : 0;
     return state == 1;
 }
 
@@ -83,5 +86,14 @@ void BM_MorphFrameWipe(benchmark::State& state) { run_part(state, morph_frame, 4
 BENCHMARK(BM_MorphFrameWipe);
 void BM_MorphFrameFinale(benchmark::State& state) { run_part(state, morph_frame, 4000000, 45); }
 BENCHMARK(BM_MorphFrameFinale);
+
+// The landscape's drum fully uncovered (beat 40), the credits with both cross-fades, the blurs and the
+// border (beat 33), and the scroller (the same work every frame; beat 10).
+void BM_LandscapeFrame(benchmark::State& state) { run_part(state, landscape_frame, 5000000, 40); }
+BENCHMARK(BM_LandscapeFrame);
+void BM_CreditsFrame(benchmark::State& state) { run_part(state, credits_frame, 6000000, 33); }
+BENCHMARK(BM_CreditsFrame);
+void BM_ScrollerFrame(benchmark::State& state) { run_part(state, scroller_frame, 7000000, 10); }
+BENCHMARK(BM_ScrollerFrame);
 
 }  // namespace

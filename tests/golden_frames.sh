@@ -7,7 +7,7 @@ velmora=$1
 stored="$(dirname "$0")/golden_frames.txt"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-times="19,38.5,43.5,59.6,80.8,90.4,97.0,100.6,109.3,126.2,135.6,142.5"
+times="19,38.5,43.5,59.6,80.8,90.4,97.0,100.6,109.3,126.2,135.6,142.5,152.0,160.0,183.5,198.0,212.0"
 env -u DISPLAY SDL_VIDEODRIVER=dummy "$velmora" --shot "$times" --out "$work" >/dev/null
 (cd "$work" && identify -format '%# %f\n' frame_*.png) >"$work/now.txt"
 if [ "${2:-}" = "--update" ]; then

@@ -7,7 +7,8 @@ out=${2:-docs/parts.png}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # show time (s) | caption; part 0 starts at 0 s, part 1 at 140 beats (53.85 s), part 2 at 252 beats
-# (96.92 s), part 3 at 316 beats (121.54 s); a beat is 60/156 s.
+# (96.92 s), part 3 at 316 beats (121.54 s), part 4 at 376 beats (144.62 s), part 5 at 460 beats (176.92 s),
+# part 6 at 500 beats (192.31 s), the end at 556 beats (213.85 s); a beat is 60/156 s.
 moments=(
   "19.0|particles in flight"
   "38.5|the emblem assembled"
@@ -28,6 +29,15 @@ moments=(
   "134.6|the fall begins"
   "135.6|the wipe half done"
   "142.5|the finale, the emblem bounces"
+  "145.8|landscape: the dissolve"
+  "152.0|the drum uncovered from the left"
+  "160.0|the turning drum, swaying"
+  "174.5|sinking into black"
+  "179.0|credits: the border grows, code"
+  "183.5|cross-fade to music"
+  "188.5|graphics"
+  "198.0|the closing text rises"
+  "212.0|the last screen"
 )
 times=$(printf '%s\n' "${moments[@]}" | cut -d'|' -f1 | paste -sd, -)
 SDL_VIDEODRIVER=dummy "$velmora" --shot "$times" --out "$work" >/dev/null

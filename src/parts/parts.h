@@ -17,3 +17,15 @@ void raytracer_frame(pixmap* frame);
 // Morph: a zoom into a windowed background over a rotozoom, a morphing chrome body, a twister and greetings.
 int morph_init();
 void morph_frame(pixmap* frame);
+
+// Landscape: a picture dissolving in blocks, then a height-map drum turning over it, sinking into black.
+int landscape_init();
+void landscape_frame(pixmap* frame);
+
+// Credits: role emblems and strips cross-fading in a spiralling tunnel border under a heading.
+int credits_init();
+void credits_frame(pixmap* frame);
+
+// End scroller: the closing text rising through row fades and drifting tint bands, stopping on its last screen.
+int scroller_init();
+void scroller_frame(pixmap* frame);

@@ -8,9 +8,9 @@ constexpr show_part show_parts[PART_COUNT] = {
     {"dist", dist_init, 3, dist_frame, 0},
     {"raytracer", raytracer_init, 4, raytracer_frame, 0},
     {"morph", morph_init, 0, morph_frame, PART_NO_WAIT},
-    {"landscape", nullptr, 5, nullptr, 0},
-    {"credits", nullptr, 6, nullptr, PART_CLEAR_AFTER},
-    {"scroller", nullptr, 7, nullptr, 0},
+    {"landscape", landscape_init, 5, landscape_frame, 0},
+    {"credits", credits_init, 6, credits_frame, PART_CLEAR_AFTER},
+    {"scroller", scroller_init, 7, scroller_frame, 0},
 };
 
 namespace {

@@ -19,3 +19,6 @@ std::vector<std::pair<std::string, bytes>> particle_members();
 std::vector<std::pair<std::string, bytes>> dist_members();
 std::vector<std::pair<std::string, bytes>> raytracer_members();
 std::vector<std::pair<std::string, bytes>> morph_members();
+std::vector<std::pair<std::string, bytes>> landscape_members();
+std::vector<std::pair<std::string, bytes>> credits_members();
+std::vector<std::pair<std::string, bytes>> scroller_members();

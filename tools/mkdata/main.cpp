@@ -22,7 +22,8 @@ std::vector<zip_member> members()
                       "320x240, seven parts, one module, all data generated.\r\n"),
                  true});
     // Pictures and paths, behind the password but for the two light sprites, which stay readable.
-    for (auto& list : {particle_members(), dist_members(), raytracer_members(), morph_members()})
+    for (auto& list : {particle_members(), dist_members(), raytracer_members(), morph_members(), landscape_members(),
+                       credits_members(), scroller_members()})
         for (auto& [name, data] : list) m.push_back({name, data, name != "PIC_F.TGA" && name != "RED.TGA"});
     return m;
 }

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "fixtures.h"
+#include "io/io.h"
+#include "math/vecmath.h"
+#include "parts/credits_internal.h"
+#include "parts/parts.h"
+#include "shell/shell.h"
+
+namespace {
+
+using picture = std::unique_ptr<pixmap, decltype(&pixmap_release)>;
+picture make(int w, int h) { return picture(pixmap_create(w, h, PIXMAP_CLEAR), pixmap_release); }
+
+constexpr uint32_t HEADING = 0x00C0B0A0, SENTINEL = 0x11111111;
+
+struct size {
+    int w, h;
+};
+// One fixture: a file name and its size. The tunnel texture holds its texel index, the first emblem is
+// black (it is added over the heading while it rises), the others and the strips hold their row number in
+// red, the heading is one colour.
+struct member {
+    const char* name;
+    size at;
+};
+const member members[] = {{"PIC_A.TGA", {160, 100}},   {"PIC_B.TGA", {160, 100}},    {"PIC_C.TGA", {160, 100}},
+                          {"PIC_D.TGA", {140, 35}},    {"PIC_E02.TGA", {256, 256}},  {"CREDITS1.TGA", {320, 39}},
+                          {"CREDITS2.TGA", {320, 39}}, {"CREDITS3.TGA", {320, 39}}};
+
+struct load_case {
+    const char* name;
+    const char* changed;  // the member given another size, or null
+    size at;
+    int result;
+};
+void PrintTo(const load_case& c, std::ostream* os) { *os << c.name; }
+
+class Credits : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        beat_ms = 384;
+        if (!spare_frame) spare_frame = pixmap_create(320, 240, PIXMAP_CLEAR);
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        previous = iodm_current();
+        iodm_select("stdio");
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(chdir(cwd), 0);
+        if (previous) iodm_select(previous->name);
+    }
+    int load(const char* changed = nullptr, size other = {0, 0})
+    {
+        std::string dir = fixture_dir();
+        for (const member& m : members) {
+            size s = changed && std::string(changed) == m.name ? other : m.at;
+            std::vector<uint32_t> px(static_cast<size_t>(s.w) * s.h);
+            for (int i = 0; i < s.w * s.h; ++i) {
+                std::string n = m.name;
+                px[static_cast<size_t>(i)] = n == "PIC_E02.TGA" ? static_cast<uint32_t>(i)
+                                             : n == "PIC_D.TGA" ? HEADING
+                                             : n == "PIC_A.TGA" ? 0
+                                                                : static_cast<uint32_t>(i / s.w | 0x40 << 16);
+            }
+            fixture_file(dir, m.name, tga_bytes(s.w, s.h, px.data(), 24, 2));
+        }
+        EXPECT_EQ(chdir(dir.c_str()), 0);
+        return credits_init();
+    }
+    char cwd[4096];
+    const io_driver* previous = nullptr;
+};
+
+class CreditsLoading : public Credits, public ::testing::WithParamInterface<load_case> {};
+
+// Time b (1.5 beats a unit) as a clock reading after the part's start at `start`.
+int32_t at_b(int32_t start, double b) { return start + static_cast<int32_t>(b * 1.5 * 384 + 0.5); }
+
+} // namespace
+
+// Every picture is read at its one size (the tunnel indexes 65536 texels); any other is refused.
+TEST_P(CreditsLoading, RefusesPicturesOfOtherSizes)
+{
+    const load_case& c = GetParam();
+    EXPECT_EQ(load(c.changed, c.at), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CreditsLoading,
+                         ::testing::Values(load_case{"valid", nullptr, {0, 0}, 1},
+                                           load_case{"emblem_one_row_short", "PIC_B.TGA", {160, 99}, 0},
+                                           load_case{"heading_wider", "PIC_D.TGA", {141, 35}, 0},
+                                           load_case{"tunnel_texture_128", "PIC_E02.TGA", {128, 128}, 0},
+                                           load_case{"strip_taller", "CREDITS3.TGA", {320, 40}, 0}),
+                         [](const ::testing::TestParamInfo<load_case>& info) { return std::string(info.param.name); });
+
+// Entries are distance * 256 plus the angle (half a turn = 256): right of the centre 384, below 256, left
+// 128, above 512; the centre itself has angle atan2(0, 0) = 0. The offset carries into the distance byte.
+TEST_F(Credits, TunnelEntriesAndOffsetCarry)
+{
+    ASSERT_EQ(load(), 1);
+    struct entry {
+        int x, y, value;
+    };
+    for (entry e : {entry{161, 120, 384}, entry{160, 121, 256}, entry{159, 120, 128}, entry{160, 119, 512},
+                    entry{160, 120, 0}})
+        EXPECT_EQ(credits_tunnel_entry(e.x, e.y), e.value) << e.x << "," << e.y;
+
+    std::vector<uint32_t> texture(65536), frame(320 * 240, SENTINEL);
+    for (uint32_t i = 0; i < 65536; ++i) texture[i] = i;
+    for (uint32_t offset : {0u, 256u, 0xFFFFu, 0x10000u + 5})
+        {
+            credits_tunnel_fill(frame.data(), texture.data(), {161, 120, 162, 121}, offset);
+            EXPECT_EQ(frame[120 * 320 + 161], (384 + offset) & 0xFFFF) << offset;
+        }
+    EXPECT_EQ(frame[120 * 320 + 160], SENTINEL);  // only the rectangle is written
+    credits_tunnel_fill(frame.data(), texture.data(), {-50, -50, 400, 300}, 0);  // clipped to the frame
+    EXPECT_EQ(frame[0], static_cast<uint32_t>(credits_tunnel_entry(0, 0)) & 0xFFFF);
+}
+
+// The border grows from the corners as b cubed, stays whole, shrinks as (b - 21) to the fourth, then is gone.
+TEST_F(Credits, BorderSizes)
+{
+    struct moment {
+        float b;
+        credits_rect left, right, bottom;
+    };
+    const moment table[] = {
+        {0, {0, 0, 0, 0}, {320, 0, 320, 0}, {0, 240, 320, 240}},
+        {2, {0, 0, 8, 16}, {312, 0, 320, 16}, {0, 224, 320, 240}},
+        {10, {0, 0, 75, 160}, {245, 0, 320, 160}, {0, 200, 320, 240}},
+        {22, {0, 0, 74, 159}, {246, 0, 320, 159}, {0, 201, 320, 240}},
+        {24, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const moment& m : table) {
+        credits_rect r[3];
+        credits_border(m.b, r);
+        const credits_rect* want[3] = {&m.left, &m.right, &m.bottom};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(r[i].x0, want[i]->x0) << m.b << " " << i;
+            EXPECT_EQ(r[i].y0, want[i]->y0) << m.b << " " << i;
+            EXPECT_EQ(r[i].x1, want[i]->x1) << m.b << " " << i;
+            EXPECT_EQ(r[i].y1, want[i]->y1) << m.b << " " << i;
+        }
+    }
+}
+
+// The heading shows at (90, 2)-(229, 36) for 3 < b < 24 (fading out from 21), not at 3 and not from 24;
+// from b = 5 on the emblem area lies below it, at rows 40-139.
+TEST_F(Credits, HeadingWindow)
+{
+    ASSERT_EQ(load(), 1);
+    picture frame = make(320, 240);
+    const int32_t start = 400000;
+    struct moment {
+        double b;
+        bool shown;
+    };
+    for (moment m : {moment{0, false}, moment{3, false}, moment{3.01, true}, moment{5, true}, moment{20.99, true}, moment{21, true},
+                     moment{24, false}}) {
+        clock_ms = m.b == 0 ? start : at_b(start, m.b);
+        mem_set32(frame->pixels, 0, 320 * 240);
+        credits_frame(frame.get());
+        uint32_t want = m.shown ? HEADING : 0;
+        EXPECT_EQ(frame->pixels[2 * 320 + 90] & 0xFFFFFF, want) << m.b;
+        EXPECT_EQ(frame->pixels[36 * 320 + 229] & 0xFFFFFF, want) << m.b;
+        EXPECT_EQ(frame->pixels[2 * 320 + 89] & 0xFFFFFF, 0u) << m.b;
+        EXPECT_EQ(frame->pixels[37 * 320 + 229] & 0xFFFFFF, 0u) << m.b;
+    }
+}
+
+// The emblem area follows the rising emblem's last position, which the clock decides: one frame at b = 1
+// leaves it at row -22, so later copies and the closing blur start 72 rows above the frame and are clipped.
+TEST_F(Credits, EmblemsStayInsideTheFrame)
+{
+    ASSERT_EQ(load(), 1);
+    picture frame = make(320, 240);
+    const int32_t start = 500000;
+    clock_ms = start;
+    credits_frame(frame.get());
+    clock_ms = at_b(start, 1);
+    credits_frame(frame.get());
+    mem_set32(frame->pixels, SENTINEL, 320 * 240);
+    clock_ms = at_b(start, 13);
+    credits_frame(frame.get());
+    EXPECT_EQ(frame->pixels[0 * 320 + 82] & 0xFF, 72u);  // PIC_B's row 72
+    EXPECT_EQ(frame->pixels[27 * 320 + 82] & 0xFF, 99u);
+    EXPECT_EQ(frame->pixels[28 * 320 + 82], SENTINEL);
+    mem_set32(frame->pixels, SENTINEL, 320 * 240);
+    clock_ms = at_b(start, 22.5);
+    credits_frame(frame.get());
+    EXPECT_NE(frame->pixels[0 * 320 + 82], SENTINEL);
+    EXPECT_EQ(frame->pixels[28 * 320 + 82], SENTINEL);
+}

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "fixtures.h"
+#include "io/io.h"
+#include "math/random.h"
+#include "math/vecmath.h"
+#include "parts/landscape_internal.h"
+#include "parts/parts.h"
+#include "shell/shell.h"
+
+namespace {
+
+using picture = std::unique_ptr<pixmap, decltype(&pixmap_release)>;
+picture make(int w, int h) { return picture(pixmap_create(w, h, PIXMAP_CLEAR), pixmap_release); }
+
+constexpr uint32_t SKY = 0x00204080;     // the landscape picture, one colour
+constexpr uint32_t MARKER = 0x00ABCDEF;  // the previous part's last image
+
+// The picture sizes of one fixture; the colour map's pixel (row r, column k) holds k in red and r in
+// green unless `flat` makes it the sky's colour.
+struct maps {
+    int hmap_w = 256, hmap_h = 256, cmap_w = 256, cmap_h = 256, sky_w = 320, sky_h = 240;
+    bool flat = false;
+};
+
+std::vector<uint32_t> filled(int w, int h, uint32_t v) { return std::vector<uint32_t>(static_cast<size_t>(w) * h, v); }
+
+// The part's pictures written as plain files in a fresh folder, which becomes the working folder.
+class Landscape : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        beat_ms = 384;
+        if (!spare_frame) spare_frame = pixmap_create(320, 240, PIXMAP_CLEAR);
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        previous = iodm_current();
+        iodm_select("stdio");
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(chdir(cwd), 0);
+        if (previous) iodm_select(previous->name);
+    }
+    int load(const maps& m)
+    {
+        std::string dir = fixture_dir();
+        std::vector<uint32_t> cmap(static_cast<size_t>(m.cmap_w) * m.cmap_h);
+        for (int r = 0; r < m.cmap_h; ++r)
+            for (int k = 0; k < m.cmap_w; ++k)
+                cmap[static_cast<size_t>(r) * m.cmap_w + k] = m.flat ? SKY : static_cast<uint32_t>(k | r << 8);
+        fixture_file(dir, "HMAP.tga", tga_bytes(m.hmap_w, m.hmap_h, filled(m.hmap_w, m.hmap_h, 0).data(), 24, 2));
+        fixture_file(dir, "CMAP.tga", tga_bytes(m.cmap_w, m.cmap_h, cmap.data(), 24, 2));
+        fixture_file(dir, "UNITED.tga", tga_bytes(m.sky_w, m.sky_h, filled(m.sky_w, m.sky_h, SKY).data(), 24, 2));
+        EXPECT_EQ(chdir(dir.c_str()), 0);
+        demo_srand(1);
+        return landscape_init();
+    }
+    char cwd[4096];
+    const io_driver* previous = nullptr;
+};
+
+// Bytes 0-2 of the sky lifted towards white by fade level lv (32 = the picture itself).
+uint32_t lifted(int lv)
+{
+    uint32_t out = 0;
+    for (int c = 0; c < 3; ++c) {
+        int v = static_cast<int>((SKY >> (8 * c)) & 0xFF);
+        out |= static_cast<uint32_t>(static_cast<int>(v + (255 - v) * (lv - 32) * 0.03125)) << (8 * c);
+    }
+    return out;
+}
+
+uint32_t rgb_of(const pixmap* f, int x, int y) { return f->pixels[y * 320 + x] & 0xFFFFFFu; }
+
+} // namespace
+
+// Maps are read by byte and the picture is copied over the whole frame: any other size is refused.
+TEST_F(Landscape, RefusesPicturesOfOtherSizes)
+{
+    EXPECT_EQ(load({}), 1);
+    maps m;
+    m.hmap_w = 255;
+    EXPECT_EQ(load(m), 0);
+    m = {};
+    m.cmap_h = 512;
+    EXPECT_EQ(load(m), 0);
+    m = {};
+    m.sky_h = 239;
+    EXPECT_EQ(load(m), 0);
+    m = {};
+    m.sky_w = 321;
+    EXPECT_EQ(load(m), 0);
+}
+
+// The block order is a permutation drawn with 256 numbers of the shared sequence, which goes on after it.
+TEST_F(Landscape, BlockOrderIsAPermutationFromTheSharedSequence)
+{
+    ASSERT_EQ(load({}), 1);
+    std::set<int> seen(landscape_block_order(), landscape_block_order() + LAND_BLOCKS);
+    EXPECT_EQ(seen.size(), 256u);
+    EXPECT_EQ(*seen.begin(), 0);
+    EXPECT_EQ(*seen.rbegin(), 255);
+    uint32_t state = 1;
+    for (int i = 0; i < 257; ++i) state = state * 214013u + 2531011u;
+    EXPECT_EQ(demo_rand(), static_cast<int>((state >> 16) & 0x7FFF));
+}
+
+// One entry: the first frame changes nothing; then the block flashes at 62 and settles one level a frame to
+// 32, is drawn at 32 once more and is left alone from then on.
+TEST_F(Landscape, ABlockFadesFrom62To32AndFinishes)
+{
+    ASSERT_EQ(load({}), 1);
+    picture frame = make(320, 240);
+    mem_set32(frame->pixels, MARKER, 320 * 240);
+    clock_ms = 100000;
+    landscape_frame(frame.get());
+    for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(frame->pixels[i], MARKER) << i;
+
+    int a = landscape_block_order()[0];
+    int x = LAND_BLOCK_W * ((a / 15) % 16), y = LAND_BLOCK_H * (a % 15);
+    clock_ms = 100015;  // 15/384 beats x 25.6: one entry
+    for (int lv = 62; lv >= 31; --lv) {
+        landscape_frame(frame.get());
+        uint32_t want = lifted(lv < 32 ? 32 : lv);
+        EXPECT_EQ(rgb_of(frame.get(), x, y), want) << lv;
+        EXPECT_EQ(rgb_of(frame.get(), x + 19, y + 15), want) << lv;
+    }
+    EXPECT_EQ(frame->pixels[((y + 16) % 240) * 320 + x], MARKER);  // the next block down is not started
+    mem_set32(frame->pixels, MARKER, 320 * 240);
+    landscape_frame(frame.get());
+    EXPECT_EQ(frame->pixels[y * 320 + x], MARKER);
+}
+
+// Entries 240..255 name blocks of columns 0 and 1 a second time with levels of their own: where both
+// entries of a block are fading, the one later in the order (started later, so brighter) is the one seen.
+TEST_F(Landscape, RepeatedBlocksShowTheLaterEntry)
+{
+    ASSERT_EQ(load({}), 1);
+    const int32_t* order = landscape_block_order();
+    for (int extra = 240; extra < 256; ++extra) {
+        int twin = extra % 15 + 15 * ((extra / 15) % 16);  // the block of columns 0-1 it names again
+        int pe = 0, pt = 0;
+        for (int i = 0; i < 256; ++i) {
+            if (order[i] == extra) pe = i;
+            if (order[i] == twin) pt = i;
+        }
+        ASSERT_EQ(load({}), 1);
+        picture frame = make(320, 240);
+        int early = pe < pt ? pe : pt, late = pe < pt ? pt : pe;
+        for (int k = 0; k < 5; ++k) landscape_dissolve(frame.get(), early + 1);  // the earlier one reaches 58
+        landscape_dissolve(frame.get(), late + 1);                               // the later one starts at 62
+        EXPECT_EQ(rgb_of(frame.get(), 20 * (twin / 15), 16 * (twin % 15)), lifted(62)) << extra;
+    }
+}
+
+// When the entries pass 256 the last dissolve runs with all of them in that frame; the first drum frame
+// then shows only the picture.
+TEST_F(Landscape, SwitchFrameDissolvesEverythingThenTheDrumStartsEmpty)
+{
+    ASSERT_EQ(load({}), 1);
+    picture frame = make(320, 240);
+    mem_set32(frame->pixels, MARKER, 320 * 240);
+    clock_ms = 200000;
+    landscape_frame(frame.get());
+    clock_ms = 200000 + 3841;  // 10.0026 beats: 256.07 entries
+    landscape_frame(frame.get());
+    for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(frame->pixels[i] & 0xFFFFFFu, lifted(62)) << i;
+    clock_ms += 20;
+    landscape_frame(frame.get());
+    for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(frame->pixels[i] & 0xFFFFFFu, SKY) << i;
+}
+
+// Map columns left..right-1 spread over the screen in 16.16 steps: 320 apart is one per screen column
+// (wrapping at 256), 160 apart one per two.
+TEST_F(Landscape, DrumSpreadsMapColumnsOverTheScreen)
+{
+    struct span {
+        int left, right;
+    };
+    for (span s : {span{0, 320}, span{100, 420}, span{40, 200}}) {
+        ASSERT_EQ(load({}), 1);
+        picture frame = make(320, 240);
+        landscape_drum(frame.get(), s.left, s.right, 150, 320);
+        // Only the newest slice has height (32 + 0); it lies 32 x 320 / (right - left) above the centre.
+        int top = 150 - 32 * 320 / (s.right - s.left);
+        for (int j = 0; j < 320; ++j) {
+            int k = (s.left + j * (s.right - s.left) / 320) & 255;
+            ASSERT_EQ(frame->pixels[149 * 320 + j] & 0xFF, static_cast<uint32_t>(k)) << s.left << " " << j;
+            ASSERT_EQ(frame->pixels[(top + 1) * 320 + j] & 0xFF, static_cast<uint32_t>(k)) << s.left << " " << j;
+            ASSERT_EQ(frame->pixels[(top - 1) * 320 + j], 0xFF000000u) << s.left << " " << j;
+            ASSERT_EQ(frame->pixels[150 * 320 + j], 0xFF000000u) << s.left << " " << j;
+        }
+    }
+}
+
+// After 65 drum beats the fade begins: no blending for 3 beats, 0.2 a beat after that, black after 8.
+TEST_F(Landscape, FadeOutWaitsThreeBeatsThenReachesBlack)
+{
+    maps m;
+    m.flat = true;  // drum and picture one colour, so only the fade changes the frame
+    ASSERT_EQ(load(m), 1);
+    picture frame = make(320, 240);
+    clock_ms = 300000;
+    landscape_frame(frame.get());
+    clock_ms += 3841;
+    landscape_frame(frame.get());
+    clock_ms += 65 * 384 + 10;  // past 65 drum beats: the fade starts with the next frame
+    landscape_frame(frame.get());
+    const int32_t fade_start = clock_ms += 20;
+    landscape_frame(frame.get());
+    uint32_t faded = SKY;
+    crossfade_pixels(&faded, &spare_frame->pixels[0], &faded, 0.2f, 1);
+    struct moment {
+        int ms;
+        uint32_t colour;
+    };
+    for (moment t : {moment{1113, SKY}, moment{1536, faded & 0xFFFFFFu}, moment{3072, 0u}}) {
+        clock_ms = fade_start + t.ms;
+        landscape_frame(frame.get());
+        EXPECT_EQ(rgb_of(frame.get(), 0, 0), t.colour) << t.ms;
+        EXPECT_EQ(rgb_of(frame.get(), 319, 239), t.colour) << t.ms;
+    }
+}
