@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/io.h"
 #include "writers.h"
 
 // A fresh folder under the test's temporary directory.
@@ -26,3 +27,24 @@ inline std::string fixture_file(const std::string& dir, const std::string& name,
 }
 
 inline bytes as_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }
+
+// A test that reads plain files from folders it makes: plain files are current during the test, and the
+// working folder and the current file driver are put back after it. Base is ::testing::Test or a
+// TestWithParam.
+template <class Base = ::testing::Test>
+class plain_files_test : public Base {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        previous = iodm_current();
+        iodm_select("stdio");
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(chdir(cwd), 0);
+        if (previous) iodm_select(previous->name);
+    }
+    char cwd[4096];
+    const io_driver* previous = nullptr;
+};

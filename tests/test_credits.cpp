@@ -41,20 +41,13 @@ struct load_case {
 };
 void PrintTo(const load_case& c, std::ostream* os) { *os << c.name; }
 
-class Credits : public ::testing::Test {
+class Credits : public plain_files_test<> {
 protected:
     void SetUp() override
     {
+        plain_files_test<>::SetUp();
         beat_ms = 384;
         if (!spare_frame) spare_frame = pixmap_create(320, 240, PIXMAP_CLEAR);
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous = iodm_current();
-        iodm_select("stdio");
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(cwd), 0);
-        if (previous) iodm_select(previous->name);
     }
     int load(const char* changed = nullptr, size other = {0, 0})
     {
@@ -74,8 +67,6 @@ protected:
         EXPECT_EQ(chdir(dir.c_str()), 0);
         return credits_init();
     }
-    char cwd[4096];
-    const io_driver* previous = nullptr;
 };
 
 class CreditsLoading : public Credits, public ::testing::WithParamInterface<load_case> {};

@@ -32,20 +32,13 @@ struct maps {
 std::vector<uint32_t> filled(int w, int h, uint32_t v) { return std::vector<uint32_t>(static_cast<size_t>(w) * h, v); }
 
 // The part's pictures written as plain files in a fresh folder, which becomes the working folder.
-class Landscape : public ::testing::Test {
+class Landscape : public plain_files_test<> {
 protected:
     void SetUp() override
     {
+        plain_files_test<>::SetUp();
         beat_ms = 384;
         if (!spare_frame) spare_frame = pixmap_create(320, 240, PIXMAP_CLEAR);
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous = iodm_current();
-        iodm_select("stdio");
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(cwd), 0);
-        if (previous) iodm_select(previous->name);
     }
     int load(const maps& m)
     {
@@ -61,8 +54,6 @@ protected:
         demo_srand(1);
         return landscape_init();
     }
-    char cwd[4096];
-    const io_driver* previous = nullptr;
 };
 
 // Bytes 0-2 of the sky lifted towards white by fade level lv (32 = the picture itself).

@@ -292,25 +292,16 @@ void write_files(const std::string& dir, const morph_files& f)
     put("TWISTTEX.32B", bytes(static_cast<size_t>(f.twist_rows) * 256 * 4, 0x80));
 }
 
-class MorphLoading : public ::testing::TestWithParam<load_case> {
+class MorphLoading : public plain_files_test<::testing::TestWithParam<load_case>> {
 protected:
     void SetUp() override
     {
+        plain_files_test<::testing::TestWithParam<load_case>>::SetUp();
         beat_ms = 384;
         if (!sin_table) {
             ASSERT_EQ(build_sin_table(), 1);
         }
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous = iodm_current();
-        iodm_select("stdio");
     }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(cwd), 0);
-        if (previous) iodm_select(previous->name);
-    }
-    char cwd[4096];
-    const io_driver* previous = nullptr;
 };
 
 } // namespace

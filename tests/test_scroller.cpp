@@ -26,19 +26,12 @@ std::vector<uint32_t> text_rows(int w, int h)
     return px;
 }
 
-class Scroller : public ::testing::Test {
+class Scroller : public plain_files_test<> {
 protected:
     void SetUp() override
     {
+        plain_files_test<>::SetUp();
         beat_ms = 384;
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous = iodm_current();
-        iodm_select("stdio");
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(cwd), 0);
-        if (previous) iodm_select(previous->name);
     }
     int load(int w, int h)
     {
@@ -47,8 +40,6 @@ protected:
         EXPECT_EQ(chdir(dir.c_str()), 0);
         return scroller_init();
     }
-    char cwd[4096];
-    const io_driver* previous = nullptr;
 };
 
 } // namespace
