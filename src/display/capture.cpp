@@ -8,10 +8,12 @@
 
 namespace {
 
-std::vector<uint8_t> frame;  // width*height*3 bytes, top row first
+std::vector<uint32_t> shown;  // width*height pixels as blitted, top row first
+std::vector<uint8_t> frame;   // the same as RGB bytes, made when asked for
 int width = 0, height = 0;
 bool is_open = false;
 bool has_frame = false;
+bool rgb_stale = true;
 bool show_over = false;
 capture_sink sink = nullptr;
 
@@ -28,7 +30,9 @@ int cap_open(int w, int h, const char*, unsigned)
     }
     width = w;
     height = h;
+    shown.assign(static_cast<size_t>(w) * h, 0);
     frame.assign(static_cast<size_t>(w) * h * 3, 0);
+    rgb_stale = false;
     is_open = true;
     return 1;
 }
@@ -44,21 +48,17 @@ int cap_blit(int dst_x, int dst_y, const pixmap* src, int src_x, int src_y, int 
 {
     if (!is_open) return 0;
     blit_rect r{dst_x, dst_y, src_x, src_y, w, h};
-    if (display_clip(r, src, width, height)) {
-        for (int k = 0; k < r.height; ++k) {
-            const uint32_t* s = src->pixels + src->rows[r.src_y + k] + r.src_x;
-            uint8_t* d = frame.data() + (static_cast<size_t>(r.dst_y + k) * width + r.dst_x) * 3;
-            for (int i = 0; i < r.width; ++i, d += 3) {
-                d[0] = static_cast<uint8_t>(s[i]);
-                d[1] = static_cast<uint8_t>(s[i] >> 8);
-                d[2] = static_cast<uint8_t>(s[i] >> 16);
-            }
-        }
-    }
+    // The pixels are kept as they are; most frames of a shot run are never looked at, so the RGB bytes are
+    // made only when capture_frame asks for them.
+    if (display_clip(r, src, width, height))
+        for (int k = 0; k < r.height; ++k)
+            mem_copy32(shown.data() + static_cast<size_t>(r.dst_y + k) * width + r.dst_x,
+                       src->pixels + src->rows[r.src_y + k] + r.src_x, static_cast<uint32_t>(r.width));
     has_frame = true;
+    rgb_stale = true;
     // The frame shown after the k-th clock reading of the show is frame k-1; loading screens come before.
     int64_t reads = plat_clock_reads();
-    if (reads > 0 && sink) sink(frame.data(), width, height, reads - 1);
+    if (reads > 0 && sink) sink(reads - 1);
     return 1;
 }
 
@@ -98,6 +98,15 @@ void capture_end_show() { show_over = true; }
 const uint8_t* capture_frame(int* w, int* h)
 {
     if (!has_frame) return nullptr;
+    if (rgb_stale) {
+        uint8_t* d = frame.data();
+        for (uint32_t p : shown) {
+            *d++ = static_cast<uint8_t>(p);
+            *d++ = static_cast<uint8_t>(p >> 8);
+            *d++ = static_cast<uint8_t>(p >> 16);
+        }
+        rgb_stale = false;
+    }
     *w = width;
     *h = height;
     return frame.data();

@@ -7,6 +7,7 @@
 namespace {
 
 bool live = false;
+input_layout layout = INPUT_LAYOUT_WINDOW;
 int32_t keys[KEY_COUNT];
 uint8_t tapped[KEY_COUNT];  // pressed since the last query of that key
 int mouse_pos_x = 0, mouse_pos_y = 0, mouse_pos_x2 = 0, mouse_pos_y2 = 0, buttons = 0;
@@ -56,8 +57,35 @@ void set_entry(int index, int down)
     if (down) tapped[index] = 1;
 }
 
+// Full-screen layout: letters by the Shift entry, digits at their code, keys without an index ignored.
+void set_key_fullscreen(int vk, int down)
+{
+    if (vk >= 'A' && vk <= 'Z') {
+        if (down) {
+            set_entry(keys[KEY_SHIFT] ? vk : vk + 32, 1);
+        } else {
+            // Released in both cases: Shift may have changed while the letter was held.
+            set_entry(vk, 0);
+            set_entry(vk + 32, 0);
+        }
+        return;
+    }
+    if (vk >= '0' && vk <= '9') {
+        set_entry(vk, down);
+        return;
+    }
+    int index = vk == 17 || vk == 18 || vk == 107 || vk == 109 ? -1 : own_index(vk);
+    if (index < 0) return;
+    set_entry(index, down);
+    if (index == KEY_SHIFT) set_entry(KEY_SHIFT2, down);
+}
+
 void set_key(int vk, int down)
 {
+    if (layout == INPUT_LAYOUT_FULLSCREEN) {
+        set_key_fullscreen(vk, down);
+        return;
+    }
     int index = own_index(vk);
     if (index < 0) {
         set_entry(translate(vk), down);
@@ -72,13 +100,16 @@ int pointer_value(int value) { return live ? value : 0; }
 
 } // namespace
 
-void input_open(int width, int height)
+void input_open(int width, int height, input_layout l)
 {
+    layout = l;
     std::memset(keys, 0, sizeof keys);
     std::memset(tapped, 0, sizeof tapped);
     mouse_pos_x = width / 2;
     mouse_pos_y = height / 2;
-    mouse_pos_x2 = mouse_pos_y2 = buttons = 0;
+    mouse_pos_x2 = layout == INPUT_LAYOUT_FULLSCREEN ? mouse_pos_x : 0;
+    mouse_pos_y2 = layout == INPUT_LAYOUT_FULLSCREEN ? mouse_pos_y : 0;
+    buttons = 0;
     queued = 0;
     live = true;
 }
@@ -97,7 +128,8 @@ void input_event(const plat_event& e)
         break;
     case PLAT_BUTTON_DOWN:
     case PLAT_BUTTON_UP: {
-        int bit = e.key == 1 ? 1 : e.key == 2 ? 2 : 0;
+        int middle = layout == INPUT_LAYOUT_FULLSCREEN ? 4 : 0;
+        int bit = e.key == 1 ? 1 : e.key == 2 ? 2 : middle;
         buttons = e.kind == PLAT_BUTTON_DOWN ? (buttons | bit) : (buttons & ~bit);
         break;
     }

@@ -3,9 +3,16 @@
 #pragma once
 #include "platform/platform.h"
 
-// Clears the key table, the queue and the buttons and puts the pointer at the centre of a width x height
-// client area (the second pointer pair at 0); input is then live.
-void input_open(int width, int height);
+// How keys and buttons reach the key table. Window: letters always at 97-122, Ctrl 263, Alt 264, the
+// numeric-pad plus and minus at 43 and 45, other keys of code 1-64 at their code and the rest at 0, typed
+// keys queued, no middle button. Full screen: letters at 65-90 while Shift (260) is down, else 97-122,
+// keys without an index of their own ignored, nothing queued, the middle button bit 2 (value 4).
+enum input_layout { INPUT_LAYOUT_WINDOW, INPUT_LAYOUT_FULLSCREEN };
+
+// Clears the key table, the queue and the buttons, takes the layout and puts the pointer at the centre of
+// a width x height client area (the second pair at 0 in the window layout, at the centre in the full-screen
+// layout); input is then live.
+void input_open(int width, int height, input_layout layout = INPUT_LAYOUT_WINDOW);
 // Input is no longer live: key, pointer and stick queries answer 0 until the next input_open.
 void input_close();
 // Applies one window event: keys go to the key table (and typed keys to the queue), the close box counts
@@ -19,7 +26,8 @@ int input_key_down(int index);
 int input_read_char();
 void input_flush_chars();
 // The pointer position of the last move in client pixels, the second pair as kept by the window driver,
-// and the buttons (bit 0 left, bit 1 right); 0 while input is not live.
+// and the buttons (bit 0 left, bit 1 right, bit 2 middle in the full-screen layout); 0 while input is not
+// live.
 int input_mouse_x();
 int input_mouse_y();
 int input_mouse_x2();

@@ -1,14 +1,50 @@
 #include "image/pixmap.h"
 
 #include <climits>
+#include <cstring>
 
 int pixmap_error = 0;
 
 namespace {
 
-float fade_key = -1.0f;
-uint8_t fade_table[256];
+// Tables of pixels_fade_to by the blend's g = 1 - amount: a part that fades every row by its own amount
+// finds each row's table again on the next frame instead of building it anew. The table depends on g
+// alone, so keeping several changes no result. Open addressing on g's bits; emptied when three quarters full.
+struct fade_entry {
+    uint32_t key;  // the bits of g
+    bool used;
+    uint8_t table[256];
+};
+constexpr uint32_t fade_slots = 512;
+fade_entry fade_cache[fade_slots];
+uint32_t fade_used = 0;
 int fade_builds = 0;
+
+uint32_t fade_slot(uint32_t bits) { return (bits * 2654435761u) >> 23; }  // the top 9 bits of a Fibonacci hash
+
+// The table T[i] = trunc(i * (1/255 as a 32-bit float) * g * 255 + 0.5), evaluated in extended precision.
+const uint8_t* fade_table_for(float g)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &g, sizeof bits);
+    uint32_t i = fade_slot(bits);
+    for (; fade_cache[i].used; i = (i + 1) % fade_slots)
+        if (fade_cache[i].key == bits) return fade_cache[i].table;
+    if (fade_used >= fade_slots * 3 / 4) {
+        for (fade_entry& e : fade_cache) e.used = false;
+        fade_used = 0;
+        i = fade_slot(bits);
+    }
+    fade_entry& e = fade_cache[i];
+    const float inv255 = 1.0f / 255.0f;  // 0.003921568859368563 as a 32-bit float
+    for (int v = 0; v < 256; ++v)
+        e.table[v] = static_cast<uint8_t>(static_cast<int>(static_cast<long double>(v) * inv255 * g * 255.0L + 0.5L));
+    e.key = bits;
+    e.used = true;
+    ++fade_used;
+    ++fade_builds;
+    return e.table;
+}
 
 } // namespace
 
@@ -57,37 +93,24 @@ void pixmap_release(pixmap* p)
 
 void pixels_modulate(uint32_t* dst, const uint32_t* src, uint32_t colour, int count)
 {
+    const uint32_t cr = colour & 0xFF, cg = (colour >> 8) & 0xFF, cb = (colour >> 16) & 0xFF;
     for (int i = count - 1; i >= 0; --i) {
         uint32_t s = src[i];
-        uint32_t out = dst[i] & 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            uint32_t c = ((s >> shift) & 0xFF) * ((colour >> shift) & 0xFF) >> 8;
-            out |= c << shift;
-        }
-        dst[i] = out;
+        dst[i] = (dst[i] & 0xFF000000u) | ((s & 0xFF) * cr >> 8) | (((s >> 8) & 0xFF) * cg >> 8) << 8 |
+                 (((s >> 16) & 0xFF) * cb >> 8) << 16;
     }
 }
 
 void pixels_fade_to(uint32_t* dst, const uint32_t* src, uint32_t colour, float amount, int count)
 {
-    float g = 1.0f - amount;
-    if (g != fade_key) {
-        const float inv255 = 1.0f / 255.0f;  // 0.003921568859368563 as a 32-bit float
-        for (int i = 0; i < 256; ++i)
-            fade_table[i] = static_cast<uint8_t>(static_cast<int>(
-                static_cast<long double>(i) * inv255 * g * 255.0L + 0.5L));
-        ++fade_builds;
-    }
+    const uint8_t* fade_table = fade_table_for(1.0f - amount);
     uint32_t add[3];
     for (int c = 0; c < 3; ++c)
         add[c] = static_cast<uint32_t>(static_cast<int>(((colour >> (8 * c)) & 0xFF) * static_cast<double>(amount)));
-    fade_key = g;
     for (int i = count - 1; i >= 0; --i) {
         uint32_t s = src[i];
-        uint32_t out = dst[i] & 0xFF000000u;
-        for (int c = 0; c < 3; ++c)
-            out |= ((fade_table[(s >> (8 * c)) & 0xFF] + add[c]) & 0xFF) << (8 * c);
-        dst[i] = out;
+        dst[i] = (dst[i] & 0xFF000000u) | ((fade_table[s & 0xFF] + add[0]) & 0xFF) |
+                 ((fade_table[(s >> 8) & 0xFF] + add[1]) & 0xFF) << 8 | ((fade_table[(s >> 16) & 0xFF] + add[2]) & 0xFF) << 16;
     }
 }
 

@@ -28,7 +28,8 @@ extern int pixmap_error;  // 1 after a failed pixmap_create
 
 // dst.c = (src.c * colour.c) >> 8 for red, green, blue; the fourth byte of dst is kept. dst may equal src.
 void pixels_modulate(uint32_t* dst, const uint32_t* src, uint32_t colour, int count);
-// dst.c = T[src.c] + trunc(colour.c * amount) (mod 256), T a table for g = 1 - amount rebuilt when amount changes.
+// dst.c = T[src.c] + trunc(colour.c * amount) (mod 256), T a table for g = 1 - amount, built once for each
+// amount and kept (a few hundred amounts at a time).
 void pixels_fade_to(uint32_t* dst, const uint32_t* src, uint32_t colour, float amount, int count);
-// How many times pixels_fade_to has built its table (lets callers see that a constant fade costs one build).
+// How many times pixels_fade_to has built a table (lets callers see that a repeated fade costs one build).
 int pixels_fade_builds();

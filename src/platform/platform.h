@@ -103,7 +103,82 @@ int plat_pipe_close(FILE* pipe);
 // Runs a shell command to its end; its exit status.
 int plat_run(const char* command);
 
+// ---- full screen --------------------------------------------------------------------------------
+// A display for exclusive full-screen output: a desktop-sized window showing a small primary surface
+// scaled as large as it fits with its aspect kept (a whole factor where the screen allows, sharp pixels,
+// black bars), in a display mode of 320x240 at 16, 24 or 32 bits. The same surface can instead fill the
+// client area of a plain window of its own size, in the desktop's format. Each step below is made and
+// undone on its own; each fails on purpose under its PLAT_FAIL_FS_* bit.
+// A surface's pixel format: flags PLAT_FS_DIRECT_COLOUR when the masks are valid.
+struct plat_fs_format {
+    uint32_t flags, bits, red_mask, green_mask, blue_mask;
+};
+constexpr uint32_t PLAT_FS_DIRECT_COLOUR = 0x40;
+// A display mode.
+struct plat_fs_mode {
+    int width, height;
+    plat_fs_format format;
+};
+// From now on only modes of that many bits per pixel are offered (16 or 32; 0: 16, 24 and 32), and a
+// window's surface has that depth (0: 32 bits).
+void plat_fs_offer_depth(int bits);
+// Starts the service; 0 when there is no video device.
+int plat_fs_start();
+// Stops the service (after everything made below is undone).
+void plat_fs_stop();
+// Finds the service's interface of a generation (3 or 7); 0 when it has none.
+int plat_fs_interface(int generation);
+// Makes the display object for the desktop's screen; 0 when the screen cannot be queried.
+int plat_fs_create();
+// Releases the display object, putting the desktop's display mode back.
+void plat_fs_release();
+// Calls back with each offered mode of width x height (0, 0: every size) until the callback returns
+// non-zero; 1, or 0 without a display object.
+int plat_fs_enum_modes(int width, int height, int (*callback)(const plat_fs_mode& mode, void* user), void* user);
+// Opens the window: desktop-sized and borderless for full screen, else centred with a width x height
+// client area, always on top; the pointer hidden. 0 on failure.
+int plat_fs_window(int width, int height, const char* title, int full_screen);
+// Destroys the window.
+void plat_fs_window_destroy();
+// Takes the screen exclusively (full screen: the window covers it and holds the keyboard) or gives it
+// back (exclusive = 0, always succeeds). 0 on failure.
+int plat_fs_exclusive(int exclusive);
+// Switches to an offered display mode; 0 when the mode is not offered or cannot be set.
+int plat_fs_set_mode(int width, int height, int bits);
+// Makes the primary surface: the display mode's size and format (full screen) or the window's client
+// size in the desktop's format. 0 on failure.
+int plat_fs_primary();
+// Releases the primary surface.
+void plat_fs_primary_release();
+// The primary surface's pixel format; 0 on failure.
+int plat_fs_surface_format(plat_fs_format* out);
+// Locks the primary surface for writing: its first pixel and the bytes per row. Contents stay as last
+// written. 0 on failure.
+int plat_fs_lock(void** pixels, int* pitch);
+// Unlocks the surface and shows it. 1, or 0 when it was not locked.
+int plat_fs_unlock();
+// Waits for the start of the next vertical blank (the display's refresh period where the system gives
+// no vertical sync).
+void plat_fs_wait_vblank();
+// Hands every pending event of the window to the handler without waiting; pointer positions in surface
+// pixels.
+void plat_fs_pump(plat_event_handler handler);
+// The window's identifier; 0 without a window.
+int plat_fs_window_handle();
+// What the service holds now: PLAT_FS_HOLDS_* bits (0 when everything is undone).
+enum { PLAT_FS_HOLDS_SERVICE = 1, PLAT_FS_HOLDS_OBJECT = 2, PLAT_FS_HOLDS_WINDOW = 4, PLAT_FS_HOLDS_EXCLUSIVE = 8,
+       PLAT_FS_HOLDS_MODE = 16, PLAT_FS_HOLDS_PRIMARY = 32 };
+unsigned plat_fs_holds();
+// The window's size in pixels and the rectangle the surface is shown in; 0 without a window.
+int plat_fs_geometry(int* window_w, int* window_h, int* x, int* y, int* w, int* h);
+
 // ---- failing on purpose (tests) -----------------------------------------------------------------
-enum plat_service { PLAT_FAIL_COUNTER = 1, PLAT_FAIL_WINDOW = 2, PLAT_FAIL_CONTEXT = 4, PLAT_FAIL_BITMAP = 8 };
+enum plat_service {
+    PLAT_FAIL_COUNTER = 1, PLAT_FAIL_WINDOW = 2, PLAT_FAIL_CONTEXT = 4, PLAT_FAIL_BITMAP = 8,
+    // full screen, one bit per step
+    PLAT_FAIL_FS_START = 0x10, PLAT_FAIL_FS_INTERFACE = 0x20, PLAT_FAIL_FS_OBJECT = 0x40, PLAT_FAIL_FS_WINDOW = 0x80,
+    PLAT_FAIL_FS_EXCLUSIVE = 0x100, PLAT_FAIL_FS_MODE = 0x200, PLAT_FAIL_FS_PRIMARY = 0x400,
+    PLAT_FAIL_FS_FORMAT = 0x800, PLAT_FAIL_FS_LOCK = 0x1000,
+};
 // Services named in the mask fail from now on, as if the system had refused them.
 void plat_fail(unsigned mask);

@@ -24,6 +24,7 @@ const char* const usage =
     "  --driver NAME       skip the dialog and use driver NAME: win32gdi, dx7 or dx3\n"
     "  --window            the same as --driver win32gdi\n"
     "  --fullscreen        the same as --driver dx7\n"
+    "  --depth N           full screen (dx7, dx3): offer only the display depth N, 16 or 32 bits\n"
     "  --scale K           show the window's 320x240 pixels K times larger (default: fit the desktop)\n"
     "  --shot T1,T2,...    offline: write PNGs of the frames shown at show times T (seconds), then exit\n"
     "  --out DIR           the folder for --shot (default: the current folder)\n"
@@ -99,6 +100,11 @@ int main(int argc, char** argv)
             driver = "win32gdi";
         } else if (!std::strcmp(a, "--fullscreen")) {
             driver = "dx7";
+        } else if (!std::strcmp(a, "--depth")) {
+            const char* v = value(a);
+            if (!v) return 2;
+            if (std::strcmp(v, "16") && std::strcmp(v, "32")) return bad_usage("--depth takes 16 or 32", v);
+            plat_fs_offer_depth(std::atoi(v));
         } else if (!std::strcmp(a, "--scale")) {
             const char* v = value(a);
             int k = 0;

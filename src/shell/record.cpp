@@ -68,10 +68,12 @@ std::string quoted(const std::string& s)
     return q + "'";
 }
 
-void take_shot(const uint8_t* rgb, int width, int height, int64_t index)
+void take_shot(int64_t index)
 {
     while (!shot_frames.empty() && shot_frames.front() <= index) {
         if (shot_frames.front() == index) {
+            int width = 0, height = 0;
+            const uint8_t* rgb = capture_frame(&width, &height);
             std::string path = frame_name(shot_dir, index);
             if (plat_write_png(path.c_str(), rgb, width, height)) {
                 ++written;
@@ -86,8 +88,10 @@ void take_shot(const uint8_t* rgb, int width, int height, int64_t index)
 }
 
 // The encoder starts with the first frame, which gives the video its size.
-void record_frame(const uint8_t* rgb, int width, int height, int64_t)
+void record_frame(int64_t)
 {
+    int width = 0, height = 0;
+    const uint8_t* rgb = capture_frame(&width, &height);
     ++recorded;
     if (mode == RECORD_FOLDER) {
         std::string path = frame_name(out_path, recorded - 1);

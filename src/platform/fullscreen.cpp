@@ -1,0 +1,412 @@
+// The full-screen display service: a desktop-sized window (or a plain window) showing a primary surface
+// held in a streaming texture, drawn scaled with its aspect kept onto black.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/fail.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The display modes the service can offer, all 320x240.
+struct offered_mode {
+    int bits;
+    Uint32 sdl_format;
+};
+constexpr offered_mode all_modes[] = {
+    {16, SDL_PIXELFORMAT_RGB565},  // red 0xF800, green 0x07E0, blue 0x001F
+    {24, SDL_PIXELFORMAT_RGB24},
+    {32, SDL_PIXELFORMAT_RGB888},  // red 0x00FF0000, green 0x0000FF00, blue 0x000000FF
+};
+constexpr int mode_w = 320, mode_h = 240;
+int offered_depth = 0;
+
+bool started = false;
+bool have_interface = false;
+bool have_object = false;
+SDL_DisplayMode desktop{};
+SDL_Window* window = nullptr;
+bool full_screen_window = false;
+int client_w = 0, client_h = 0;
+bool exclusive_held = false;
+int mode_bits = 0;  // the display mode set; 0: the desktop's
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+int surface_w = 0, surface_h = 0;
+bool locked = false;
+SDL_Rect shown{};  // where the surface appears in the window
+
+// Pacing where presents come back early (no vertical sync): the last present and the refresh period.
+bool pace = false;
+uint64_t last_present = 0;
+double period_ticks = 0;
+int early_presents = 0;
+int presents = 0;
+
+bool offered(int bits)
+{
+    return offered_depth == 0 || offered_depth == bits;
+}
+
+plat_fs_format format_of(Uint32 sdl_format)
+{
+    int bpp = 0;
+    Uint32 r = 0, g = 0, b = 0, a = 0;
+    plat_fs_format f{};
+    if (!SDL_PixelFormatEnumToMasks(sdl_format, &bpp, &r, &g, &b, &a)) return f;
+    f.flags = SDL_ISPIXELFORMAT_INDEXED(sdl_format) ? 0 : PLAT_FS_DIRECT_COLOUR;
+    f.bits = static_cast<uint32_t>(bpp);
+    f.red_mask = r;
+    f.green_mask = g;
+    f.blue_mask = b;
+    return f;
+}
+
+// The largest rectangle of the surface's aspect that fits the window, centred: a whole multiple of the
+// surface's size when at least one fits, else scaled down.
+SDL_Rect fit(int win_w, int win_h, int w, int h)
+{
+    SDL_Rect r{0, 0, w, h};
+    int k = win_w / w < win_h / h ? win_w / w : win_h / h;
+    if (k >= 1) {
+        r.w = w * k;
+        r.h = h * k;
+    } else if (static_cast<int64_t>(win_w) * h <= static_cast<int64_t>(win_h) * w) {
+        r.w = win_w;
+        r.h = static_cast<int>(static_cast<int64_t>(win_w) * h / w);
+    } else {
+        r.h = win_h;
+        r.w = static_cast<int>(static_cast<int64_t>(win_h) * w / h);
+    }
+    r.x = (win_w - r.w) / 2;
+    r.y = (win_h - r.h) / 2;
+    return r;
+}
+
+// SDL key symbols as the Windows virtual-key codes of the keys a full-screen display reads; 0 for others.
+int virtual_key(SDL_Keycode sym)
+{
+    if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + static_cast<int>(sym - SDLK_a);
+    if (sym >= SDLK_0 && sym <= SDLK_9) return '0' + static_cast<int>(sym - SDLK_0);
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) return 112 + static_cast<int>(sym - SDLK_F1);
+    switch (sym) {
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_SPACE: return 32;
+    case SDLK_END: return 35;
+    case SDLK_HOME: return 36;
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    case SDLK_INSERT: return 45;
+    case SDLK_DELETE: return 46;
+    default: return 0;
+    }
+}
+
+// A window position as a surface pixel, kept inside the surface.
+void to_surface(int x, int y, int* sx, int* sy)
+{
+    if (shown.w <= 0 || shown.h <= 0) {
+        *sx = x;
+        *sy = y;
+        return;
+    }
+    int64_t ux = (static_cast<int64_t>(x) - shown.x) * surface_w / shown.w;
+    int64_t uy = (static_cast<int64_t>(y) - shown.y) * surface_h / shown.h;
+    *sx = static_cast<int>(ux < 0 ? 0 : ux >= surface_w ? surface_w - 1 : ux);
+    *sy = static_cast<int>(uy < 0 ? 0 : uy >= surface_h ? surface_h - 1 : uy);
+}
+
+void present()
+{
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, &shown);
+    SDL_RenderPresent(renderer);
+
+    // A vsynced present takes about one refresh period. Where presents keep coming back early the system
+    // gives no vertical sync: from then on the wait for the vertical blank waits out the period.
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (last_present != 0 && !pace && presents < 120) {
+        ++presents;
+        if (static_cast<double>(now - last_present) < period_ticks * 0.5 && ++early_presents >= 30) pace = true;
+    }
+    last_present = now;
+}
+
+} // namespace
+
+void plat_fs_offer_depth(int bits) { offered_depth = bits; }
+
+int plat_fs_start()
+{
+    if (plat_failing(PLAT_FAIL_FS_START)) return 0;
+    if (started) return 1;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "full screen: %s\n", SDL_GetError());
+        return 0;
+    }
+    // SDL falls back to a display nobody sees when there is none; that counts only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if ((invisible && !std::getenv("SDL_VIDEODRIVER")) || SDL_GetNumVideoDisplays() < 1) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
+    started = true;
+    return 1;
+}
+
+void plat_fs_stop()
+{
+    if (!started) return;
+    have_interface = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    started = false;
+}
+
+int plat_fs_interface(int generation)
+{
+    if (plat_failing(PLAT_FAIL_FS_INTERFACE) || !started || (generation != 3 && generation != 7)) return 0;
+    have_interface = true;
+    return 1;
+}
+
+int plat_fs_create()
+{
+    if (plat_failing(PLAT_FAIL_FS_OBJECT) || !have_interface) return 0;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+        std::fprintf(stderr, "full screen: %s\n", SDL_GetError());
+        return 0;
+    }
+    have_object = true;
+    return 1;
+}
+
+void plat_fs_release()
+{
+    if (mode_bits && window) SDL_SetWindowFullscreen(window, 0);
+    mode_bits = 0;
+    have_object = false;
+}
+
+int plat_fs_enum_modes(int width, int height, int (*callback)(const plat_fs_mode& mode, void* user), void* user)
+{
+    if (!have_object) return 0;
+    for (const offered_mode& m : all_modes) {
+        if (!offered(m.bits) || ((width || height) && (width != mode_w || height != mode_h))) continue;
+        plat_fs_mode mode{mode_w, mode_h, format_of(m.sdl_format)};
+        if (callback(mode, user)) break;
+    }
+    return 1;
+}
+
+int plat_fs_window(int width, int height, const char* title, int full_screen)
+{
+    if (plat_failing(PLAT_FAIL_FS_WINDOW) || !have_object || window || width <= 0 || height <= 0) return 0;
+    full_screen_window = full_screen != 0;
+    Uint32 flags = SDL_WINDOW_SHOWN | (full_screen_window ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_ALWAYS_ON_TOP);
+    int w = full_screen_window ? desktop.w : width, h = full_screen_window ? desktop.h : height;
+    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window) {
+        std::fprintf(stderr, "full screen window: %s\n", SDL_GetError());
+        return 0;
+    }
+    client_w = width;
+    client_h = height;
+    SDL_ShowCursor(SDL_DISABLE);
+    return 1;
+}
+
+void plat_fs_window_destroy()
+{
+    if (window) SDL_DestroyWindow(window);
+    window = nullptr;
+}
+
+int plat_fs_exclusive(int exclusive)
+{
+    if (!exclusive) {
+        if (exclusive_held && window) SDL_SetWindowKeyboardGrab(window, SDL_FALSE);
+        exclusive_held = false;
+        return 1;
+    }
+    if (plat_failing(PLAT_FAIL_FS_EXCLUSIVE) || !window) return 0;
+    SDL_RaiseWindow(window);
+    SDL_SetWindowKeyboardGrab(window, SDL_TRUE);
+    exclusive_held = true;
+    return 1;
+}
+
+int plat_fs_set_mode(int width, int height, int bits)
+{
+    if (plat_failing(PLAT_FAIL_FS_MODE) || !have_object || !window) return 0;
+    bool known = false;
+    for (const offered_mode& m : all_modes) known = known || (m.bits == bits && offered(bits));
+    if (!known || width != mode_w || height != mode_h) return 0;
+    if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        std::fprintf(stderr, "full screen mode: %s\n", SDL_GetError());
+        return 0;
+    }
+    mode_bits = bits;
+    return 1;
+}
+
+int plat_fs_primary()
+{
+    if (plat_failing(PLAT_FAIL_FS_PRIMARY) || !window || renderer) return 0;
+    Uint32 format = offered_depth == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;  // the desktop's
+    surface_w = client_w;
+    surface_h = client_h;
+    if (full_screen_window && mode_bits) {
+        for (const offered_mode& m : all_modes)
+            if (m.bits == mode_bits) format = m.sdl_format;
+        surface_w = mode_w;
+        surface_h = mode_h;
+    }
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer) texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, surface_w, surface_h);
+    if (!texture) {
+        std::fprintf(stderr, "primary surface: %s\n", SDL_GetError());
+        if (renderer) SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+        return 0;
+    }
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);  // sharp pixels
+    int win_w = 0, win_h = 0;
+    SDL_GetRendererOutputSize(renderer, &win_w, &win_h);
+    shown = fit(win_w, win_h, surface_w, surface_h);
+
+    // The surface starts black.
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+        std::memset(pixels, 0, static_cast<size_t>(pitch) * surface_h);
+        SDL_UnlockTexture(texture);
+    }
+    SDL_RendererInfo info;
+    pace = SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_PRESENTVSYNC);
+    int hz = desktop.refresh_rate > 0 ? desktop.refresh_rate : 60;
+    period_ticks = static_cast<double>(SDL_GetPerformanceFrequency()) / hz;
+    last_present = 0;
+    presents = early_presents = 0;
+    return 1;
+}
+
+void plat_fs_primary_release()
+{
+    if (locked && texture) SDL_UnlockTexture(texture);
+    locked = false;
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    texture = nullptr;
+    renderer = nullptr;
+    shown = {};
+}
+
+int plat_fs_surface_format(plat_fs_format* out)
+{
+    Uint32 format = 0;
+    if (plat_failing(PLAT_FAIL_FS_FORMAT) || !texture || SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) != 0)
+        return 0;
+    *out = format_of(format);
+    return 1;
+}
+
+int plat_fs_lock(void** pixels, int* pitch)
+{
+    if (plat_failing(PLAT_FAIL_FS_LOCK) || !texture || locked) return 0;
+    if (SDL_LockTexture(texture, nullptr, pixels, pitch) != 0) return 0;
+    locked = true;
+    return 1;
+}
+
+int plat_fs_unlock()
+{
+    if (!locked) return 0;
+    SDL_UnlockTexture(texture);
+    locked = false;
+    present();
+    return 1;
+}
+
+void plat_fs_wait_vblank()
+{
+    if (!pace || last_present == 0) return;
+    uint64_t freq = SDL_GetPerformanceFrequency();
+    double gap = static_cast<double>(SDL_GetPerformanceCounter() - last_present);
+    if (gap >= period_ticks) return;
+    double wait_ms = (period_ticks - gap) * 1000.0 / static_cast<double>(freq);
+    if (wait_ms >= 1.0) SDL_Delay(static_cast<Uint32>(wait_ms));
+    while (static_cast<double>(SDL_GetPerformanceCounter() - last_present) < period_ticks) {
+    }
+}
+
+void plat_fs_pump(plat_event_handler handler)
+{
+    if (!started) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        plat_event pe{};
+        switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            pe.kind = e.type == SDL_KEYDOWN ? PLAT_KEY_DOWN : PLAT_KEY_UP;
+            pe.key = virtual_key(e.key.keysym.sym);
+            if (pe.key == 0) continue;
+            break;
+        case SDL_MOUSEMOTION:
+            pe.kind = PLAT_MOUSE_MOVE;
+            to_surface(e.motion.x, e.motion.y, &pe.x, &pe.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            pe.kind = e.type == SDL_MOUSEBUTTONDOWN ? PLAT_BUTTON_DOWN : PLAT_BUTTON_UP;
+            pe.key = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 3;
+            break;
+        case SDL_QUIT:
+            pe.kind = PLAT_CLOSE;
+            break;
+        case SDL_WINDOWEVENT:
+            // The window manager may still resize the window after it opened: keep the picture fitted.
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && renderer) {
+                int win_w = 0, win_h = 0;
+                SDL_GetRendererOutputSize(renderer, &win_w, &win_h);
+                shown = fit(win_w, win_h, surface_w, surface_h);
+            }
+            continue;
+        default:
+            continue;
+        }
+        handler(pe);
+    }
+}
+
+int plat_fs_window_handle() { return window ? static_cast<int>(SDL_GetWindowID(window)) : 0; }
+
+unsigned plat_fs_holds()
+{
+    return (started ? PLAT_FS_HOLDS_SERVICE : 0) | (have_object ? PLAT_FS_HOLDS_OBJECT : 0) |
+           (window ? PLAT_FS_HOLDS_WINDOW : 0) | (exclusive_held ? PLAT_FS_HOLDS_EXCLUSIVE : 0) |
+           (mode_bits ? PLAT_FS_HOLDS_MODE : 0) | (texture ? PLAT_FS_HOLDS_PRIMARY : 0);
+}
+
+int plat_fs_geometry(int* window_w, int* window_h, int* x, int* y, int* w, int* h)
+{
+    if (!window) return 0;
+    SDL_GetWindowSize(window, window_w, window_h);
+    *x = shown.x;
+    *y = shown.y;
+    *w = shown.w;
+    *h = shown.h;
+    return 1;
+}
