@@ -99,7 +99,7 @@ TEST_P(ConvertPixel, RowsOfOnePixelAndPitch)
     // Source: 3 rows of 5 pixels; converted: 2 pixels of 2 rows, starting at column 1.
     std::vector<uint32_t> src(15, 0);
     for (int y = 0; y < 3; ++y) src[y * 5 + 1] = src[y * 5 + 2] = c.in;
-    const int pitch = 2 * bpp + 6;
+    const int pitch = 2 * bpp + 8;  // rows stay aligned to the pixel size, as a surface's do
     std::vector<uint8_t> dst(3 * pitch, 0xEE);
     surface_convert_rows(conv, src.data() + 1, 5, dst.data(), pitch, 2, 2);
     for (int y = 0; y < 3; ++y) {
