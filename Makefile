@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test build sanitize deps clean
+.PHONY: run test build sanitize fuzz fuzz-build deps clean
 
 deps:
 	@bash tools/deps.sh
@@ -15,14 +15,27 @@ run: build
 	@bash tools/run.sh $(BUILD)
 
 # Every test on the normal build, then the unit tests again with AddressSanitizer and UBSan, which catch
-# the loaders reading or writing outside their buffers on damaged input.
-test: build sanitize
+# the loaders reading or writing outside their buffers on damaged input, and the whole show rendered
+# offline under them with the leak checker on; last the fuzz targets replay their seeds and every input a
+# fuzzing run ever found (fuzz/regressions).
+test: build sanitize fuzz-build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(BUILD)-san && ctest --output-on-failure -j $(JOBS) -L unit
+	cd $(BUILD)-san && ctest --output-on-failure -j $(JOBS) -L 'unit|sanitized'
+	bash fuzz/run.sh $(BUILD)-fuzz 0
 
 sanitize: deps
 	cmake -S . -B $(BUILD)-san -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
 	cmake --build $(BUILD)-san -j $(JOBS)
 
+# The libFuzzer targets (clang): each runs FUZZ_SECONDS from the data builder's members and the kept
+# regression inputs; a finding is kept in fuzz/regressions/<target>/ and fails the run.
+FUZZ_SECONDS ?= 60
+fuzz-build: deps
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
+
+fuzz: fuzz-build
+	bash fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-san
+	rm -rf $(BUILD) $(BUILD)-san $(BUILD)-fuzz

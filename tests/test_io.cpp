@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -128,6 +129,39 @@ TEST(FrontEnd, LoadKnownSize)
     EXPECT_EQ(b[10], 0);
     mem_release(b);
     EXPECT_EQ(io_load((dir + "/none").c_str(), &size), nullptr);
+}
+
+// Files of 2 GiB and more (sparse: they take no disk space): their size does not fit an int and is refused
+// rather than cut to its low bits, which sent io_load reading gigabytes into a growing block.
+TEST(FrontEnd, FilesOfTwoGigabytesAndMoreAreRefused)
+{
+    use_stdio();
+    std::string dir = fixture_dir();
+    for (off_t length : {(off_t{1} << 32) + 100, (off_t{3} << 30), (off_t{1} << 31)}) {
+        std::string path = fixture_file(dir, "huge.bin", bytes{});
+        ASSERT_EQ(truncate(path.c_str(), length), 0);
+        io_file* f = io_open(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(io_size(f), -1) << length;
+        EXPECT_EQ(io_error(), IO_DRIVER_FAILED);
+        EXPECT_STREQ(stdio_driver.message(nullptr), "[stdio] File too large");
+        io_close(f);
+        mem_fail_at(1, 1 << 20);  // the old growing path would fail here after 1 MiB instead of taking 2 GB
+        int size = 7;
+        EXPECT_EQ(io_load(path.c_str(), &size), nullptr) << length;
+        EXPECT_STREQ(io_message(), "[IO]->[stdio] File too large");
+        EXPECT_EQ(size, 7);
+        mem_fail_at(0);
+        unlink(path.c_str());
+    }
+    // Just under 2 GiB the size is told as it is.
+    std::string path = fixture_file(dir, "large.bin", bytes{});
+    ASSERT_EQ(truncate(path.c_str(), INT32_MAX), 0);
+    io_file* f = io_open(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(io_size(f), INT32_MAX);
+    io_close(f);
+    unlink(path.c_str());
 }
 
 namespace {
@@ -281,15 +315,17 @@ TEST(ZipDriver, Passwords)
     EXPECT_EQ(zip_driver.control(nullptr, ZIP_SET_PASSWORD, nullptr), -1);
     EXPECT_STREQ(zip_driver.message(nullptr), "[zip] No password to set");
 
-    // Wrong passwords fail the one-byte check in about 255 of 256 cases.
+    // Wrong passwords fail the one-byte check in about 255 of 256 cases; the few that pass it decrypt
+    // garbage, which fails to inflate or to match the CRC-32: none opens.
     int passed_check = 0;
     for (int i = 0; i < 512; ++i) {
         std::string wrong = "wrong" + std::to_string(i);
         zip_driver.control(nullptr, ZIP_SET_PASSWORD, wrong.data());
         io_file* f = io_open("secret.txt", "rb");
-        if (f) {
+        EXPECT_EQ(f, nullptr) << wrong;
+        if (f) io_close(f);
+        if (std::string(io_message()) == "[IO]->[zip] Encountered error while inflating") {
             ++passed_check;
-            io_close(f);
         } else {
             EXPECT_STREQ(io_message(), "[IO]->[zip] Unable to open file, bad password supplied");
         }
@@ -379,13 +415,44 @@ TEST(ZipDriver, InitOnDamagedArchives)
         EXPECT_EQ(zip_driver.init(path.c_str()), cut >= end_signature ? 1 : 0) << cut;
         zip_driver.message(nullptr);
     }
-    bytes scrambled = good;
-    for (size_t i = 40; i < 200; ++i) scrambled[i] ^= 0x5A;
-    ASSERT_EQ(zip_driver.init(fixture_file(dir, "x.zip", scrambled).c_str()), 1);
-    io_file* f = zip_driver.open("one.bin", "rb");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->size, 2000);
-    zip_driver.close(f);
+    // A member whose data is damaged fails to open with the read error instead of showing zeros: data that
+    // does not inflate, a deflate stream that ends early, stored data whose CRC-32 differs.
+    auto two = [](const bytes& b) { return size_t{30} + 7 + (b[18] | b[19] << 8); };  // two.bin's local header
+    struct {
+        const char* what;
+        const char* member;
+        bytes data;
+    } damaged[] = {
+        {"scrambled deflate data", "one.bin", with([](bytes& b) {
+             for (size_t i = 40; i < 200; ++i) b[i] ^= 0x5A;
+         })},
+        {"stream ends before the stated size", "one.bin", with([](bytes& b) { poke32(b, 22, 2001); })},
+        {"stream goes past the stated size", "one.bin", with([](bytes& b) { poke32(b, 22, 1999); })},
+        {"encrypted byte changed", "two.bin", [&] {
+             bytes b = good;
+             b[two(b) + 30 + 7 + 12 + 3] ^= 1;  // past the 12 cipher header bytes
+             return b;
+         }()},
+        {"CRC-32 differs", "two.bin", [&] {
+             bytes b = good;
+             b[two(b) + 14] ^= 0x01;  // its low byte: the password check uses the top one
+             return b;
+         }()},
+    };
+    for (auto& c : damaged) {
+        ASSERT_EQ(zip_driver.init(fixture_file(dir, "x.zip", c.data).c_str()), 1) << c.what;
+        zip_driver.control(nullptr, ZIP_SET_PASSWORD, const_cast<char*>("pw"));
+        EXPECT_EQ(zip_driver.open(c.member, "rb"), nullptr) << c.what;
+        EXPECT_STREQ(zip_driver.message(nullptr), "[zip] Encountered error while inflating") << c.what;
+    }
+    ASSERT_EQ(zip_driver.init(fixture_file(dir, "g.zip", good).c_str()), 1);
+    zip_driver.control(nullptr, ZIP_SET_PASSWORD, const_cast<char*>("pw"));
+    for (const char* member : {"one.bin", "two.bin"}) {
+        io_file* f = zip_driver.open(member, "rb");
+        ASSERT_NE(f, nullptr) << member;
+        EXPECT_EQ(f->size, member[0] == 'o' ? 2000 : 50);
+        zip_driver.close(f);
+    }
 
     // An uncompressed size no deflate stream could reach is refused rather than allocated.
     bytes liar = good;
@@ -411,7 +478,7 @@ TEST(ErrorTexts, EveryCodeHasItsText)
     };
     const module modules[] = {
         {"stdio", {STDIO_OK, STDIO_NO_MEMORY, STDIO_OPEN_FAILED, STDIO_BAD_CONTROL, STDIO_READ_FAILED, STDIO_WRITE_FAILED,
-                   STDIO_GETPOS_FAILED, STDIO_SETPOS_FAILED, STDIO_NEEDS_FILE},
+                   STDIO_GETPOS_FAILED, STDIO_SETPOS_FAILED, STDIO_NEEDS_FILE, STDIO_TOO_LARGE},
          stdio_error_text, "[stdio] Ambiguous error..."},
         {"zip", {}, zip_error_text, "[zip] Ambiguous error..."},
         {"iodm", {IODM_OK, IODM_NO_MEMORY, IODM_TABLE_FULL, IODM_NOT_FOUND, IODM_NOTHING_TO_REMOVE, IODM_NO_DRIVER},

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "fixtures.h"
+#include "image/memory.h"
 #include "io/io.h"
 #include "math/mesh.h"
 
@@ -95,6 +96,8 @@ TEST(Mesh, Refusals)
         {"index past the vertices", v3o_bytes("t", one, corners, {{4, 0, {0, 1, 3}, {}}})},
         {"negative index", v3o_bytes("t", one, corners, {{4, 0, {0, (uint32_t)-1, 2}, {}}})},
         {"material past the list", v3o_bytes("t", one, corners, {{4, 7, {0, 1, 2}, {}}})},
+        {"point's material past the list", v3o_bytes("t", one, corners, {{1, 1, {0}, {}}})},
+        {"line's negative material", v3o_bytes("t", one, corners, {{2, (uint32_t)-1, {0, 1}, {}}})},
         {"faces but no vertices", v3o_bytes("t", one, {}, {{1, 0, {0}, {}}})},
         {"a billion vertices", [&] {
              bytes b = good;
@@ -107,6 +110,17 @@ TEST(Mesh, Refusals)
         EXPECT_EQ(load(c.data), nullptr) << c.what;
         EXPECT_EQ(mesh_error, MESH_DAMAGED) << c.what;
     }
+    // A file naming a texture has its counts checked too, before anything is allocated for them: the
+    // 58-byte header alone asking for 2^27 vertices (3 GiB of arrays) is damage, not a texture to fetch.
+    bytes textured_header = v3o_bytes("t", {}, {}, {}, 1);
+    textured_header.resize(58);
+    for (int i = 0; i < 4; ++i) textured_header[54 + static_cast<size_t>(i)] = i == 3 ? 0x08 : 0;
+    mem_fail_at(1, 1 << 20);  // an allocation for the counts would fail here instead of taking gigabytes
+    mesh_error = 0;
+    EXPECT_EQ(load(textured_header), nullptr);
+    EXPECT_EQ(mesh_error, MESH_DAMAGED);
+    mem_fail_at(0);
+
     EXPECT_EQ(mesh_load("/nonexistent.v3o", nullptr), nullptr);
     EXPECT_EQ(mesh_error, MESH_NOT_OPENED);
 }

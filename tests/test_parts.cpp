@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -150,6 +152,46 @@ TEST_F(Parts, GridRules)
     draw_grid(frame, texture, grid.data());
     EXPECT_EQ(frame->pixels[5 * 320 + 10], 0xAA9D9D9Du);
     EXPECT_EQ(frame->pixels[5 * 320 + 300], 0xAA000000u);
+}
+
+// Numbers a damaged d_mark.sp or light track can hold (the tokenizer reads "nan", "inf" and 1e30): the
+// title's blur length stays a positive int, so the blur never reads before the title; light positions stay
+// defined and far off the screen.
+TEST_F(Parts, NonFiniteSplineValuesStayInRange)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct {
+        float sharpness;
+        int least, most;
+    } blurs[] = {{std::nanf(""), 2, 2}, {inf, 2, 1 << 25}, {-inf, 2, 2}, {1.07e9f, 2, 1 << 25}, {1e30f, 2, 1 << 25}};
+    pixmap* title = pixmap_create(320, 4, 0);
+    for (int i = 0; i < 320 * 4; ++i) title->pixels[i] = 0xFFFFFF;
+    std::vector<uint32_t> out(320 * 4, 0x12345678);
+    for (auto& c : blurs) {
+        int n = dist_title_blur(c.sharpness);
+        EXPECT_GE(n, c.least) << c.sharpness;
+        EXPECT_LE(n, c.most) << c.sharpness;
+        blur_rows_scaled(out.data(), title->pixels, n, 320, 4, 1.0f);
+        if (c.most > 2) {
+            EXPECT_EQ(out[2 * 320 + 100], 0u) << c.sharpness;  // a blur that long leaves nothing of the title
+        }
+    }
+    pixmap_release(title);
+
+    struct {
+        float value;
+        int position;
+    } positions[] = {{std::nanf(""), 0}, {inf, 1 << 20}, {-inf, -(1 << 20)}, {3e9f, 1 << 20}, {-3e9f, -(1 << 20)},
+                     {159.9f, 159}, {-0.5f, 0}, {-12.7f, -12}};
+    pixmap* frame = pixmap_create(320, 240, PIXMAP_CLEAR);
+    pixmap* sprite = pixmap_create(64, 64, 0);
+    for (int i = 0; i < 64 * 64; ++i) sprite->pixels[i] = 0x010101;
+    for (auto& c : positions) {
+        EXPECT_EQ(sprite_position(c.value), c.position) << c.value;
+        draw_sprite_add(frame->pixels, sprite->pixels, 64, 64, sprite_position(c.value), sprite_position(c.value), 0.07f);
+    }
+    pixmap_release(sprite);
+    pixmap_release(frame);
 }
 
 // Where both wave weights vanish the distortion is the plain texture, one texel per pixel.

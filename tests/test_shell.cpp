@@ -97,6 +97,25 @@ const startup_failure startup_failures[] = {
          in_folder_with_archive(junk);
      },
      "capture", "Error initializing packed file sytem."},
+    {"checksum right over two gigabytes",
+     [] {
+         // A sparse file of 2 GiB of zeros and four bytes that make its CRC-32 right: the check reads it
+         // through in small steps (an allocation of 1 MiB or more would fail) and reaches the mount.
+         constexpr off_t zeros = off_t{1} << 31;
+         std::vector<uint8_t> block(1 << 16, 0);
+         uLong crc = crc32(0, block.data(), static_cast<uInt>(block.size()));
+         for (off_t n = off_t{1} << 16; n < zeros; n *= 2) crc = crc32_combine(crc, crc, n);
+         uint32_t patch = crc_patch(static_cast<uint32_t>(crc), ARCHIVE_CRC_STORED + 1);
+         in_folder_with_archive({});
+         FILE* f = std::fopen("data.wef", "wb");
+         ASSERT_NE(f, nullptr);
+         ASSERT_EQ(ftruncate(fileno(f), zeros), 0);
+         ASSERT_EQ(std::fseek(f, 0, SEEK_END), 0);
+         for (int i = 0; i < 4; ++i) std::fputc(static_cast<int>((patch >> (8 * i)) & 0xFF), f);
+         std::fclose(f);
+         mem_fail_at(1, 1 << 20);
+     },
+     "capture", "Error initializing packed file sytem."},
     {"no counter", [] { plat_fail(PLAT_FAIL_COUNTER); }, "capture", "No high preformance timer availible."},
     {"no memory", [] { mem_fail_at(2, SCREEN_W * SCREEN_H * 4); }, "capture", "Too little memory..\nAlready?!"},
     {"no window", [] { plat_fail(PLAT_FAIL_WINDOW); }, "win32gdi",

@@ -5,6 +5,7 @@ packages=(
   cmake g++ make pkg-config
   libsdl2-dev zlib1g-dev libpng-dev libopenmpt-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   xvfb xauth openbox xdotool imagemagick unzip python3 openmpt123 ffmpeg
 )
 missing=()

@@ -126,6 +126,13 @@ uint8_t* io_load(const char* name, int* size_out)
     io_file* f = io_open(name, "rb");
     if (!f) return nullptr;
     int s = io_size(f);
+    if (s < 0) {
+        // The driver cannot give the size (a file of 2 GiB or more): nothing is read.
+        std::snprintf(message, sizeof message, "[IO]->%s", f->driver->message(f));
+        io_close(f);
+        error_code = IO_DRIVER_FAILED;
+        return nullptr;
+    }
     if (s >= 1) {
         if (size_out) *size_out = s;
         uint8_t* block = static_cast<uint8_t*>(mem_get(static_cast<size_t>(s) + 1));
@@ -156,6 +163,13 @@ uint8_t* io_load(const char* name, int* size_out)
         return nullptr;
     }
     for (;;) {
+        // The total must stay a size an int holds; a stream longer than that is refused.
+        if (capacity > INT32_MAX - 1024) {
+            error_code = IO_NO_MEMORY;
+            mem_release(block);
+            io_close(f);
+            return nullptr;
+        }
         if (total + 512 > capacity) {
             uint8_t* grown = static_cast<uint8_t*>(mem_resize(block, static_cast<size_t>(capacity) + 1024));
             if (!grown) {

@@ -47,7 +47,7 @@ extern const io_driver zip_driver;
 // Error codes of the drivers, each with its text in the driver's message table.
 enum stdio_error_code {
     STDIO_OK, STDIO_NO_MEMORY, STDIO_OPEN_FAILED, STDIO_BAD_CONTROL, STDIO_READ_FAILED, STDIO_WRITE_FAILED,
-    STDIO_GETPOS_FAILED, STDIO_SETPOS_FAILED, STDIO_NEEDS_FILE, STDIO_ERROR_COUNT
+    STDIO_GETPOS_FAILED, STDIO_SETPOS_FAILED, STDIO_NEEDS_FILE, STDIO_TOO_LARGE, STDIO_ERROR_COUNT
 };
 enum zip_error_code {
     ZIP_OK, ZIP_NO_MEMORY, ZIP_ARCHIVE_NOT_FOUND, ZIP_NOT_AN_ARCHIVE, ZIP_STREAMED, ZIP_MEMBER_NOT_FOUND, ZIP_INFLATE_INIT_FAILED,
@@ -96,12 +96,14 @@ uint8_t io_read_u8(io_file* f);
 uint16_t io_read_u16(io_file* f);
 uint32_t io_read_u32(io_file* f);
 float io_read_f32(io_file* f);
-// The file's size in bytes, or -1.
+// The file's size in bytes; 0 when the driver cannot tell it (a stream); -1 on failure, also for a file of
+// 2 GiB or more, whose size an int does not hold.
 int io_size(io_file* f);
 // IO_MARK_LITTLE / IO_MARK_BIG set the file's byte order; other codes go to the driver.
 int io_control(io_file* f, int code, void* argument);
 // Reads a whole file into a block from mem_get followed by a zero byte; size_out gets the byte count.
-// The caller releases the block with mem_release. Null on failure.
+// The caller releases the block with mem_release. Null on failure, and for a file whose size fails (one
+// of 2 GiB or more) or a stream that runs past 2 GiB.
 uint8_t* io_load(const char* name, int* size_out);
 // The front end's last error code and the text of the last failed open ("[IO]->..."; no table: the text
 // is the driver's or the device manager's).

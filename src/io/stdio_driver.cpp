@@ -1,4 +1,5 @@
 // The plain-file driver over the standard library's buffered streams.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -12,7 +13,7 @@ constexpr const char* stdio_texts[] = {
     "[stdio] No error, so far...", "[stdio] Unable to allocate memory", "[stdio] Unable to open file",
     "[stdio] Bad cntl code", "[stdio] Error reading file", "[stdio] Error writing file",
     "[stdio] Error getting position", "[stdio] Error setting position",
-    "[stdio] Expecting file argument to control function",
+    "[stdio] Expecting file argument to control function", "[stdio] File too large",
 };
 static_assert(std::size(stdio_texts) == STDIO_ERROR_COUNT, "every error code has its text");
 int error_code = STDIO_OK;
@@ -76,7 +77,14 @@ int std_control(io_file* f, int code, void* argument)
     }
     switch (code) {
     case IO_EOF: return std::feof(f->stream) ? 1 : 0;
-    case IO_TELL: return static_cast<int>(std::ftell(f->stream));
+    case IO_TELL: {
+        long here = std::ftell(f->stream);
+        if (here > INT32_MAX) {
+            error_code = STDIO_TOO_LARGE;
+            return -1;
+        }
+        return static_cast<int>(here);
+    }
     case IO_GETPOS:
         if (std::fgetpos(f->stream, static_cast<fpos_t*>(argument)) != 0) {
             error_code = STDIO_GETPOS_FAILED;
@@ -90,10 +98,16 @@ int std_control(io_file* f, int code, void* argument)
         }
         return 0;
     case IO_SIZE: {
+        // A stream that cannot seek has no size to tell: 0. A size an int does not hold is refused
+        // rather than cut to its low bits.
         long here = std::ftell(f->stream);
-        std::fseek(f->stream, 0, SEEK_END);
+        if (here < 0 || std::fseek(f->stream, 0, SEEK_END) != 0) return 0;
         long size = std::ftell(f->stream);
         std::fseek(f->stream, here, SEEK_SET);
+        if (size > INT32_MAX) {
+            error_code = STDIO_TOO_LARGE;
+            return -1;
+        }
         return static_cast<int>(size);
     }
     case IO_SEEK_SET:

@@ -277,10 +277,11 @@ int unpack(const local_entry& e, uint8_t* in, uint8_t* out)
         for (size_t i = 12; i < length; ++i) in[i - 12] = pk_decrypt(keys, in[i]);
         length -= 12;
     }
-    size_t filled = 0;
+    // The member must fill exactly its stated size (a stored one from its data, a deflated one with the
+    // stream ending there) and match its CRC-32: damaged data is refused, not shown as zeros.
     if (e.method == 0) {
-        filled = length < e.uncompressed ? length : e.uncompressed;
-        std::memcpy(out, in, filled);
+        if (length < e.uncompressed) return ZIP_INFLATE_FAILED;
+        std::memcpy(out, in, e.uncompressed);
     } else {
         z_stream z{};
         if (inflateInit2(&z, -15) != Z_OK) return ZIP_INFLATE_INIT_FAILED;
@@ -288,12 +289,12 @@ int unpack(const local_entry& e, uint8_t* in, uint8_t* out)
         z.avail_in = static_cast<uInt>(length);
         z.next_out = out;
         z.avail_out = e.uncompressed;
-        inflate(&z, Z_FINISH);
-        filled = e.uncompressed - z.avail_out;
+        int result = inflate(&z, Z_FINISH);
+        uInt left = z.avail_out;
         inflateEnd(&z);
+        if (result != Z_STREAM_END || left != 0) return ZIP_INFLATE_FAILED;
     }
-    // Whatever a damaged member did not fill reads as zeros.
-    std::memset(out + filled, 0, e.uncompressed - filled);
+    if (static_cast<uint32_t>(crc32(0, out, e.uncompressed)) != e.crc) return ZIP_INFLATE_FAILED;
     return 0;
 }
 

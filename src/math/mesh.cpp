@@ -57,22 +57,17 @@ mesh* mesh_load(const char* name, const char* directory)
     m->vertex_count = static_cast<int32_t>(io_read_u32(f));
 
     // Every record takes bytes of the file: counts that need more than is left are damage, found before
-    // anything is allocated for them.
+    // anything is allocated for them (with textures too, though such a file is refused after its texture
+    // record).
     int64_t left = static_cast<int64_t>(io_size(f)) - io_control(f, IO_TELL, nullptr);
     auto positive = [](int32_t n) { return n > 0 ? int64_t{n} : int64_t{0}; };
-    int64_t needed = positive(m->material_count) * 75 + positive(m->vertex_count) * 12 + positive(m->face_count) * 8;
-    if (m->texture_count <= 0 && needed > left) return fail(f, m, MESH_DAMAGED);
-
-    m->materials = static_cast<mesh_material*>(zeroed(m->material_count, sizeof(mesh_material)));
-    m->textures = static_cast<mesh_texture*>(zeroed(m->texture_count > 0 ? 1 : 0, sizeof(mesh_texture)));
-    m->positions = static_cast<vec3*>(zeroed(m->vertex_count, sizeof(vec3)));
-    m->normals = static_cast<vec3*>(zeroed(m->vertex_count, sizeof(vec3)));
-    m->faces = static_cast<mesh_face*>(zeroed(m->face_count, sizeof(mesh_face)));
-    if ((m->material_count > 0 && !m->materials) || (m->texture_count > 0 && !m->textures) ||
-        (m->vertex_count > 0 && (!m->positions || !m->normals)) || (m->face_count > 0 && !m->faces))
-        return fail(f, m, MESH_NO_MEMORY);
+    int64_t needed = (m->texture_count > 0 ? 68 : 0) + positive(m->material_count) * 75 +
+                     positive(m->vertex_count) * 12 + positive(m->face_count) * 8;
+    if (needed > left) return fail(f, m, MESH_DAMAGED);
 
     if (m->texture_count > 0) {
+        m->textures = static_cast<mesh_texture*>(zeroed(1, sizeof(mesh_texture)));
+        if (!m->textures) return fail(f, m, MESH_NO_MEMORY);
         io_read(m->textures[0].name, 1, 64, f);
         m->textures[0].name[63] = 0;
         m->textures[0].value = io_read_u32(f);
@@ -81,6 +76,14 @@ mesh* mesh_load(const char* name, const char* directory)
         std::printf("texture_fetch!\n");
         return fail(f, m, MESH_EXTERNAL_TEXTURE);
     }
+    m->materials = static_cast<mesh_material*>(zeroed(m->material_count, sizeof(mesh_material)));
+    m->positions = static_cast<vec3*>(zeroed(m->vertex_count, sizeof(vec3)));
+    m->normals = static_cast<vec3*>(zeroed(m->vertex_count, sizeof(vec3)));
+    m->faces = static_cast<mesh_face*>(zeroed(m->face_count, sizeof(mesh_face)));
+    if ((m->material_count > 0 && !m->materials) || (m->vertex_count > 0 && (!m->positions || !m->normals)) ||
+        (m->face_count > 0 && !m->faces))
+        return fail(f, m, MESH_NO_MEMORY);
+
     for (int i = 0; i < m->material_count; ++i) {
         mesh_material& mat = m->materials[i];
         io_read(mat.name, 1, 64, f);
@@ -100,6 +103,9 @@ mesh* mesh_load(const char* name, const char* directory)
         if (!has(f, 8)) return fail(f, m, MESH_DAMAGED);
         face.kind = io_read_u32(f);
         face.material = static_cast<int32_t>(io_read_u32(f));
+        // Every face's material indexes the list, whatever its kind: code that tells kinds apart otherwise
+        // must not read outside it.
+        if (face.material < 0 || face.material >= m->material_count) return fail(f, m, MESH_DAMAGED);
         int64_t rest = (face.kind & FACE_POINT) ? 4 : (face.kind & FACE_LINE) ? 8 : (face.kind & FACE_TRIANGLE) ? 12 : 0;
         if (!has(f, rest)) return fail(f, m, MESH_DAMAGED);
         if (face.kind & FACE_POINT) {
@@ -111,7 +117,6 @@ mesh* mesh_load(const char* name, const char* directory)
             face.i0 = static_cast<int32_t>(io_read_u32(f));
             face.i1 = static_cast<int32_t>(io_read_u32(f));
             face.i2 = static_cast<int32_t>(io_read_u32(f));
-            if (face.material < 0 || face.material >= m->material_count) return fail(f, m, MESH_DAMAGED);
             if (m->materials[face.material].flags & MATERIAL_TEXTURED) {
                 if (!has(f, 24)) return fail(f, m, MESH_DAMAGED);
                 face.tu0 = io_read_f32(f);

@@ -111,6 +111,14 @@ void crossfade_pixels(uint32_t* dst, const uint32_t* a, const uint32_t* b, float
     }
 }
 
+int sprite_position(float v)
+{
+    constexpr float limit = 1048576.0f;  // 2^20: beyond any sprite size the parts draw
+    if (!(v > -limit)) return std::isnan(v) ? 0 : -1048576;
+    if (!(v < limit)) return 1048576;
+    return static_cast<int>(v);
+}
+
 void draw_sprite_add(uint32_t* dst, const uint32_t* sprite, int w, int h, int cx, int cy, float s)
 {
     float W = static_cast<float>(w) / s, H = static_cast<float>(h) / s;

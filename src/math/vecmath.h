@@ -39,6 +39,9 @@ void crossfade_pixels(uint32_t* dst, const uint32_t* a, const uint32_t* b, float
 // Adds a w x h sprite, s texels per screen pixel, centred on (cx, cy), to a 320x240 frame with saturation.
 // Texels step in 16.16; each row's position is trunc(v + s * 65536) with the sum in double.
 void draw_sprite_add(uint32_t* dst, const uint32_t* sprite, int w, int h, int cx, int cy, float s);
+// A sprite position from a spline value: truncated toward zero and held to +-2^20 (NaN gives 0), so a
+// position from damaged data far off the screen stays off it instead of being an undefined conversion.
+int sprite_position(float v);
 // Horizontal box blur of n pixels from src (pitch width) into dst (pitch 320); the fourth byte becomes 0.
 // Each channel is trunc(sum * q) with q = 1/n as a 32-bit float and the product in double.
 void blur_rows(uint32_t* dst, const uint32_t* src, int n, int width, int height);

@@ -221,12 +221,20 @@ void dist_frame(pixmap* frame)
     for (int i = 0; i < 3; ++i) {
         spline_eval(track[LIGHT1 + i], 0.2f * t);
         draw_sprite_add(frame->pixels, lights[i]->pixels, lights[i]->width, lights[i]->height,
-                        static_cast<int>(track[LIGHT1 + i]->value[0]), static_cast<int>(track[LIGHT1 + i]->value[1]),
+                        sprite_position(track[LIGHT1 + i]->value[0]), sprite_position(track[LIGHT1 + i]->value[1]),
                         s_light);
     }
 }
 
 float dist_angle(float a) { return fold_angle(a); }
 
-int dist_title_blur(float sharpness) { return static_cast<int>(((sharpness < 0 ? 0 : sharpness) + 1) * 2); }
+int dist_title_blur(float sharpness)
+{
+    // NaN counts as 0. From a length of about 2^24 on, every pixel of the blurred title (at most 320 x 255
+    // per channel, times 1/n) truncates to 0, so holding larger values there changes nothing drawn and
+    // keeps the length a number an int holds.
+    float s = sharpness > 0 ? sharpness : 0;
+    if (s > 8388608.0f) s = 8388608.0f;  // 2^23
+    return static_cast<int>((s + 1) * 2);
+}
 const uint8_t* dist_shade() { return shade; }

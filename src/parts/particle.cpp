@@ -236,7 +236,7 @@ void particle_frame(pixmap* frame)
         for (int k = 0; k < 3; ++k) {
             spline_eval(light_path[k], g);
             draw_sprite_add(px, light[k]->pixels, light[k]->width, light[k]->height,
-                            static_cast<int>(light_path[k]->value[0]), static_cast<int>(light_path[k]->value[1]), step);
+                            sprite_position(light_path[k]->value[0]), sprite_position(light_path[k]->value[1]), step);
         }
     }
     ++frame_counter;

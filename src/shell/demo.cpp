@@ -21,6 +21,10 @@ int first_part = 0;
 
 namespace {
 
+// The frame the parts draw into. Kept here, not on demo_main's stack, so it stays reachable to the end
+// of the program like every other buffer of the show (nothing is released before exit).
+pixmap* frame_buffer = nullptr;
+
 struct driver_entry {
     int choice;
     const char* name;
@@ -40,16 +44,27 @@ int fail(const char* text, const char* caption)
     return 0;
 }
 
+// The archive's CRC-32 read through the file system in 64 KiB steps, so a file of any size is checked
+// without being held; 0 when it cannot be opened or read.
+uint32_t archive_checksum()
+{
+    io_file* f = io_open(ARCHIVE_NAME, "rb");
+    if (!f) return 0;
+    constexpr int chunk = 65536;
+    uint8_t* buffer = static_cast<uint8_t*>(mem_get(chunk));
+    uLong sum = crc32(0, nullptr, 0);
+    int got = 0;
+    while (buffer && (got = io_read(buffer, 1, chunk, f)) > 0) sum = crc32(sum, buffer, static_cast<uInt>(got));
+    if (!buffer || got < 0) sum = 0;
+    if (buffer) mem_release(buffer);
+    io_close(f);
+    return static_cast<uint32_t>(sum);
+}
+
 // First the archive's checksum, then the archive mounted as the file system with its password.
 bool mount_archive()
 {
-    int size = 0;
-    uint8_t* data = io_load(ARCHIVE_NAME, &size);
-    uint32_t sum = 0;
-    if (data) {
-        sum = static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(size)));
-        mem_release(data);
-    }
+    uint32_t sum = archive_checksum();
     if (sum != ARCHIVE_CRC_STORED + 1) return fail("CRC Check on zip failed", "Error");
     iodm_current();
     if (!iodm_add(&zip_driver)) return fail("Error loading packed file sytem.", "Error");
@@ -132,7 +147,9 @@ int demo_main(const char* driver_name, const show_part* parts)
     uint64_t frequency = plat_counter_frequency();
     if (frequency == 0) return fail("No high preformance timer availible.", "Failed");
     beat_ms = static_cast<int32_t>(1000 * BEAT_SECONDS);
-    pixmap* frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
+    if (frame_buffer) pixmap_release(frame_buffer);  // from an earlier run of the show in the same process
+    frame_buffer = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
+    pixmap* frame = frame_buffer;
     spare_frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
     if (!frame || !spare_frame) return fail("Too little memory..\nAlready?!", "Failed");
     if (!display_open(SCREEN_W, SCREEN_H, WINDOW_TITLE, DEPTH_32) &&
