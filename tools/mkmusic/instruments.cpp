@@ -6,7 +6,9 @@
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
+constexpr double RATE = 44100;  // every sample is recorded at this rate
 
+// A fixed-seed noise source, so the module comes out the same on every build.
 uint32_t noise_state = 0x1234567;
 double noise()
 {
@@ -14,12 +16,13 @@ double noise()
     return static_cast<double>(noise_state >> 8) / 8388608.0 - 1.0;
 }
 
-std::vector<int16_t> to16(const std::vector<double>& v, double gain = 1.0)
+// Normalised to a peak of `peak` (of 32767).
+std::vector<int16_t> to16(const std::vector<double>& v, double peak = 30000.0)
 {
-    double peak = 1e-9;
-    for (double x : v) peak = std::max(peak, std::fabs(x));
+    double top = 1e-9;
+    for (double x : v) top = std::max(top, std::fabs(x));
     std::vector<int16_t> out(v.size());
-    for (size_t i = 0; i < v.size(); ++i) out[i] = static_cast<int16_t>(std::lround(v[i] / peak * 30000.0 * gain));
+    for (size_t i = 0; i < v.size(); ++i) out[i] = static_cast<int16_t>(std::lround(v[i] / top * peak));
     return out;
 }
 
@@ -47,140 +50,223 @@ std::vector<double> pulse_harmonics(int n, double duty)
     return h;
 }
 
-xm::instrument drum(const char* name, std::vector<double> v, double rate, uint8_t volume, uint8_t pan = 128)
+// A one-shot sample played as recorded by C-4.
+xm::instrument one_shot(const char* name, const std::vector<double>& v, int volume, int pan)
 {
     xm::instrument ins;
     ins.name = name;
-    ins.data = to16(v);
-    ins.volume = volume;
-    ins.panning = pan;
-    xm::tune(ins, rate, 440.0 * std::pow(2.0, -9.0 / 12.0));  // C-4 plays the sample as recorded
+    xm::sample s;
+    s.data = to16(v);
+    s.volume = static_cast<uint8_t>(volume);
+    s.panning = static_cast<uint8_t>(pan);
+    xm::tune(s, RATE, 440.0 * std::pow(2.0, -9.0 / 12.0));
+    ins.samples.push_back(std::move(s));
     return ins;
 }
 
-xm::instrument looped(const char* name, std::vector<double> v, double rate, double pitch, uint8_t volume)
+// A pitched single-cycle instrument with one sample per octave: each holds only the harmonics that stay
+// under `ceiling_hz` at the top note of its octave, so high notes do not fold back.
+xm::instrument keyed(const char* name, std::vector<double> (*harmonics)(int), int most, double ceiling_hz,
+                     int volume, int pan)
 {
+    constexpr int LENGTH = 256;
     xm::instrument ins;
     ins.name = name;
-    ins.data = to16(v);
-    ins.loop_start = 0;
-    ins.loop_length = static_cast<uint32_t>(v.size());
-    ins.volume = volume;
-    xm::tune(ins, rate, pitch);
+    for (int octave = 0; octave < 8; ++octave) {
+        double top = 261.63 * std::pow(2.0, octave - 4 + 1);  // the C above the octave
+        int n = std::clamp(static_cast<int>(ceiling_hz / top), 1, most);
+        xm::sample s;
+        s.data = to16(cycle(LENGTH, harmonics(n)));
+        s.loop_length = LENGTH;
+        s.volume = static_cast<uint8_t>(volume);
+        s.panning = static_cast<uint8_t>(pan);
+        xm::tune(s, RATE, RATE / LENGTH);
+        ins.samples.push_back(std::move(s));
+        for (int k = 0; k < 12; ++k) ins.key_map.push_back(static_cast<uint8_t>(octave));
+    }
     return ins;
 }
+
+// Multiplies the last `seconds` of v by a half-cosine so it ends on zero.
+void fade_end(std::vector<double>& v, double seconds)
+{
+    size_t n = std::min(v.size(), static_cast<size_t>(seconds * RATE));
+    for (size_t i = 0; i < n; ++i) {
+        double x = static_cast<double>(i) / static_cast<double>(n);
+        v[v.size() - 1 - i] *= 0.5 - 0.5 * std::cos(pi * x);
+    }
+}
+
+// One-pole high pass at roughly `hz`.
+struct high_pass {
+    double a, prev_in = 0, out = 0;
+    explicit high_pass(double hz) : a(1.0 / (1.0 + 2 * pi * hz / RATE)) {}
+    double operator()(double x)
+    {
+        out = a * (out + x - prev_in);
+        prev_in = x;
+        return out;
+    }
+};
+// One-pole low pass at roughly `hz`.
+struct low_pass {
+    double k, out = 0;
+    explicit low_pass(double hz) : k(1.0 - std::exp(-2 * pi * hz / RATE)) {}
+    double operator()(double x) { return out += (x - out) * k; }
+};
+
+std::vector<double> seconds_of(double s) { return std::vector<double>(static_cast<size_t>(s * RATE), 0.0); }
 
 } // namespace
 
 std::vector<xm::instrument> instruments()
 {
-    const double dr = 22050;  // drums and noises
     std::vector<xm::instrument> list;
 
-    std::vector<double> kick(static_cast<size_t>(dr * 0.45));
+    // Kick: a click, then a sine falling from 160 to 48 Hz with a tail that fades to zero.
+    std::vector<double> kick = seconds_of(0.42);
     double phase = 0;
+    high_pass click_hp(2500);
     for (size_t i = 0; i < kick.size(); ++i) {
-        double t = static_cast<double>(i) / dr;
-        double f = 45 + 105 * std::exp(-t * 28);  // 150 Hz falling to 45 Hz
-        phase += 2 * pi * f / dr;
-        kick[i] = std::sin(phase) * std::exp(-t * 7) + (t < 0.004 ? noise() * 0.3 * (1 - t / 0.004) : 0);
+        double t = static_cast<double>(i) / RATE;
+        double f = 48 + 112 * std::exp(-t * 32);
+        phase += 2 * pi * f / RATE;
+        double body = std::sin(phase) * std::exp(-t * 7.5);
+        double click = click_hp(noise()) * std::exp(-t * 900) * 0.9 + std::sin(2 * pi * 1800 * t) * std::exp(-t * 500) * 0.35;
+        kick[i] = body + click;
     }
-    list.push_back(drum("kick", kick, dr, 64));
+    fade_end(kick, 0.12);
+    list.push_back(one_shot("kick", kick, MIX_VOLUME[KICK], 128));
 
-    std::vector<double> snare(static_cast<size_t>(dr * 0.28));
-    double lp = 0;
+    // Snare: two tonal modes under bright noise that carries it through the mix.
+    std::vector<double> snare = seconds_of(0.3);
+    high_pass snare_hp(1200);
+    low_pass snare_lp(9000);
     for (size_t i = 0; i < snare.size(); ++i) {
-        double t = static_cast<double>(i) / dr;
-        lp += (noise() - lp) * 0.55;
-        snare[i] = lp * std::exp(-t * 16) * 0.9 + std::sin(2 * pi * 185 * t) * std::exp(-t * 30) * 0.7;
+        double t = static_cast<double>(i) / RATE;
+        double body = (std::sin(2 * pi * 185 * t) + 0.5 * std::sin(2 * pi * 330 * t)) * std::exp(-t * 28);
+        double rattle = snare_lp(snare_hp(noise())) * std::exp(-t * 15);
+        snare[i] = body * 0.55 + rattle * 1.3;
     }
-    list.push_back(drum("snare", snare, dr, 52));
+    fade_end(snare, 0.05);
+    list.push_back(one_shot("snare", snare, MIX_VOLUME[SNARE], 124));
 
-    auto hat = [&](double seconds, double decay) {
-        std::vector<double> v(static_cast<size_t>(dr * seconds));
-        double prev = 0, hp = 0;
+    auto hat = [](double length, double decay) {
+        std::vector<double> v = seconds_of(length);
+        high_pass a(6500), b(6500);
         for (size_t i = 0; i < v.size(); ++i) {
-            double t = static_cast<double>(i) / dr, n = noise();
-            hp = 0.7 * (hp + n - prev);  // high pass
-            prev = n;
-            v[i] = hp * std::exp(-t * decay);
+            double t = static_cast<double>(i) / RATE;
+            // Noise plus three inharmonic squares for a metallic ring.
+            double metal = 0;
+            for (double f : {3140.0, 4721.0, 6983.0}) metal += std::sin(2 * pi * f * t) > 0 ? 0.15 : -0.15;
+            v[i] = b(a(noise() + metal)) * std::exp(-t * decay);
         }
+        fade_end(v, 0.01);
         return v;
     };
-    list.push_back(drum("closed hat", hat(0.06, 70), dr, 30, 150));
-    list.push_back(drum("open hat", hat(0.35, 9), dr, 26, 110));
+    list.push_back(one_shot("closed hat", hat(0.07, 60), MIX_VOLUME[HAT], 196));
+    list.push_back(one_shot("open hat", hat(0.4, 8), MIX_VOLUME[OPEN_HAT], 176));
 
-    std::vector<double> clap(static_cast<size_t>(dr * 0.3));
-    lp = 0;
+    std::vector<double> clap = seconds_of(0.32);
+    high_pass clap_hp(900);
+    low_pass clap_lp(5000);
     for (size_t i = 0; i < clap.size(); ++i) {
-        double t = static_cast<double>(i) / dr;
-        double bursts = t < 0.03 ? (std::fmod(t, 0.01) < 0.004 ? 1.0 : 0.25) : 1.0;
-        lp += (noise() - lp) * 0.45;
-        clap[i] = lp * bursts * std::exp(-(t < 0.03 ? 0 : t - 0.03) * 18);
+        double t = static_cast<double>(i) / RATE;
+        double bursts = t < 0.03 ? std::exp(-std::fmod(t, 0.01) * 400) : std::exp(-(t - 0.03) * 14);
+        clap[i] = clap_lp(clap_hp(noise())) * bursts;
     }
-    list.push_back(drum("clap", clap, dr, 44));
+    fade_end(clap, 0.04);
+    list.push_back(one_shot("clap", clap, MIX_VOLUME[CLAP], 64));
 
-    std::vector<double> crash(static_cast<size_t>(dr * 1.6));
-    double p1 = 0, h1 = 0;
+    std::vector<double> crash = seconds_of(2.0);
+    high_pass crash_hp(3000);
     for (size_t i = 0; i < crash.size(); ++i) {
-        double t = static_cast<double>(i) / dr, n = noise();
-        h1 = 0.85 * (h1 + n - p1);
-        p1 = n;
-        crash[i] = h1 * std::exp(-t * 2.6) * (t < 0.002 ? t / 0.002 : 1);
+        double t = static_cast<double>(i) / RATE;
+        double metal = 0;
+        for (double f : {2217.0, 3377.0, 5113.0, 7349.0}) metal += std::sin(2 * pi * f * t + f) > 0 ? 0.1 : -0.1;
+        crash[i] = crash_hp(noise() + metal) * std::exp(-t * 2.2) * std::min(1.0, t / 0.002);
     }
-    list.push_back(drum("crash", crash, dr, 34));
+    fade_end(crash, 0.3);
+    list.push_back(one_shot("crash", crash, MIX_VOLUME[CRASH], 56));
 
-    // Pitched instruments: single cycles (or a long cycle of detuned saws) looped at 44100 Hz.
-    const double pr = 44100;
-    xm::instrument bass = looped("bass", cycle(128, saw_harmonics(24, 1.15)), pr, pr / 128, 50);
-    for (int i = 0; i < 128; ++i) bass.data[static_cast<size_t>(i)] = static_cast<int16_t>(bass.data[static_cast<size_t>(i)] * 0.9);
-    bass.volume_envelope = {{{0, 64}, {6, 52}, {30, 40}, {200, 30}}, 2};
-    bass.fadeout = 2000;
+    // Bass: a bright saw with a touch of square, one sample per octave.
+    xm::instrument bass = keyed(
+        "bass",
+        [](int n) {
+            std::vector<double> h = saw_harmonics(n, 1.0);
+            for (size_t k = 1; k < h.size(); k += 2) h[k] += 0.4 / static_cast<double>(k);
+            return h;
+        },
+        60, 15000, MIX_VOLUME[BASS], 128);
+    bass.volume_envelope = {{{0, 64}, {4, 56}, {24, 44}, {120, 36}}, 3};
+    bass.fadeout = 3000;
     list.push_back(bass);
 
-    // Three saws of 200, 201 and 199 cycles in one loop beat slowly against each other.
-    std::vector<double> pad(20000, 0.0);
-    for (int voice : {200, 201, 199}) {
-        std::vector<double> h = saw_harmonics(14, 1.3);
+    // Pad: five saws in one long loop (400, 401 and 399 cycles, an octave at 800 and a fifth above it)
+    // beating slowly against each other.
+    constexpr int PAD_LENGTH = 40000;
+    std::vector<double> pad(PAD_LENGTH, 0.0);
+    struct voice {
+        int cycles, harmonics;
+        double level;
+    };
+    for (voice v : {voice{400, 22, 1.0}, voice{401, 22, 0.9}, voice{399, 22, 0.9}, voice{802, 9, 0.35},
+                    voice{1199, 6, 0.18}}) {
+        std::vector<double> h = saw_harmonics(v.harmonics, 1.25);
+        double offset = v.cycles * 0.37;
         for (size_t i = 0; i < pad.size(); ++i)
             for (size_t k = 1; k < h.size(); ++k)
-                pad[i] += h[k] * std::sin(2 * pi * static_cast<double>(k) * voice * static_cast<double>(i) / 20000.0);
+                pad[i] += v.level * h[k] *
+                          std::sin(2 * pi * static_cast<double>(k) * (v.cycles * static_cast<double>(i) / PAD_LENGTH + offset));
     }
-    xm::instrument pad_ins = looped("pad", pad, pr, pr * 200 / 20000, 40);
-    pad_ins.volume_envelope = {{{0, 0}, {40, 44}, {80, 56}, {120, 52}}, 3};
-    pad_ins.fadeout = 300;
+    xm::instrument pad_ins;
+    pad_ins.name = "pad";
+    {
+        xm::sample s;
+        s.data = to16(pad);
+        s.loop_length = PAD_LENGTH;
+        s.volume = MIX_VOLUME[PAD];
+        xm::tune(s, RATE, RATE * 400 / PAD_LENGTH);
+        pad_ins.samples.push_back(std::move(s));
+    }
+    pad_ins.volume_envelope = {{{0, 0}, {10, 48}, {30, 64}, {80, 58}}, 3};
+    pad_ins.fadeout = 500;
     list.push_back(pad_ins);
 
-    xm::instrument lead = looped("lead", cycle(128, pulse_harmonics(20, 0.3)), pr, pr / 128, 40);
-    lead.volume_envelope = {{{0, 40}, {4, 64}, {20, 50}, {100, 44}}, 3};
-    lead.fadeout = 1200;
-    lead.vibrato_type = 0;
-    lead.vibrato_sweep = 40;
-    lead.vibrato_depth = 6;
-    lead.vibrato_rate = 10;
-    lead.panning = 150;
+    // Lead: a pulse, its echo a darker copy panned to the other side.
+    auto lead_harmonics = [](int n) { return pulse_harmonics(n, 0.3); };
+    xm::instrument lead = keyed("lead", lead_harmonics, 40, 16000, MIX_VOLUME[LEAD], 168);
+    lead.volume_envelope = {{{0, 44}, {3, 64}, {16, 52}, {100, 46}}, 3};
+    lead.fadeout = 1400;
     list.push_back(lead);
+    xm::instrument echo = keyed(
+        "lead echo", [](int n) { return pulse_harmonics(std::max(1, n / 2), 0.3); }, 20, 9000, MIX_VOLUME[ECHO], 40);
+    echo.volume_envelope = lead.volume_envelope;
+    echo.fadeout = 1400;
+    list.push_back(echo);
 
-    xm::instrument pluck = looped("pluck", cycle(128, saw_harmonics(18, 1.4)), pr, pr / 128, 36);
-    pluck.volume_envelope = {{{0, 64}, {8, 32}, {24, 12}, {60, 0}}, -1};
-    pluck.panning = 96;
+    xm::instrument pluck = keyed("pluck", [](int n) { return saw_harmonics(n, 1.3); }, 30, 14000, MIX_VOLUME[PLUCK], 72);
+    pluck.volume_envelope = {{{0, 64}, {6, 34}, {20, 14}, {60, 0}}, -1};
+    pluck.panning_envelope = {{{0, 24}, {30, 40}}, -1};
     list.push_back(pluck);
 
-    xm::instrument sub = looped("sub drone", cycle(128, {0, 1, 0.15, 0.05}), pr, pr / 128, 44);
+    xm::instrument sub = keyed("sub drone", [](int) { return std::vector<double>{0, 1, 0.12, 0.04}; }, 3, 1e9, MIX_VOLUME[SUB], 128);
     sub.volume_envelope = {{{0, 0}, {60, 64}}, 1};
-    sub.fadeout = 200;
+    sub.fadeout = 300;
     list.push_back(sub);
 
-    std::vector<double> riser(static_cast<size_t>(dr * 3.1));
-    double band = 0, low = 0;
+    // Riser: eight beats of noise through a band that opens as it rises, over a rising sine.
+    std::vector<double> riser = seconds_of(8 * 60.0 / 156);
+    double band = 0, low = 0, sweep = 0;
     for (size_t i = 0; i < riser.size(); ++i) {
-        double t = static_cast<double>(i) / riser.size();
-        double k = 0.02 + 0.5 * t * t;  // the filter opens as it rises
+        double t = static_cast<double>(i) / static_cast<double>(riser.size());
+        double k = 0.01 + 0.35 * t * t;
         low += (noise() - low) * k;
         band += (low - band) * k;
-        riser[i] = (low - band) * (0.1 + 0.9 * t * t);
+        sweep += 2 * pi * (200 + 1400 * t * t) / RATE;
+        riser[i] = ((low - band) * 2.0 + 0.25 * std::sin(sweep)) * (0.05 + 0.95 * t * t);
     }
-    list.push_back(drum("riser", riser, dr, 40));
+    fade_end(riser, 0.01);
+    list.push_back(one_shot("riser", riser, MIX_VOLUME[RISER], 128));
     return list;
 }
-

@@ -23,7 +23,7 @@ void text(std::vector<uint8_t>& b, const std::string& s, size_t n)
 
 } // namespace
 
-void tune(instrument& ins, double sample_rate, double pitch_hz)
+void tune(sample& smp, double sample_rate, double pitch_hz)
 {
     // Note 49 (C-4) plays a sample at 8363 Hz * 2^((relative + finetune/128) / 12); it should sound at C-4.
     double c4 = 440.0 * std::pow(2.0, -9.0 / 12.0);
@@ -33,8 +33,8 @@ void tune(instrument& ins, double sample_rate, double pitch_hz)
     int fine = static_cast<int>(std::lround((semis - rel) * 128.0));
     if (fine > 127) fine = 127;
     if (fine < -128) fine = -128;
-    ins.relative_note = static_cast<int8_t>(rel);
-    ins.finetune = static_cast<int8_t>(fine);
+    smp.relative_note = static_cast<int8_t>(rel);
+    smp.finetune = static_cast<int8_t>(fine);
 }
 
 std::vector<uint8_t> write(const module& m)
@@ -75,29 +75,34 @@ std::vector<uint8_t> write(const module& m)
         b.insert(b.end(), data.begin(), data.end());
     }
 
+    auto envelope_points = [&](const envelope& e) {
+        for (size_t i = 0; i < 12; ++i) {
+            put16(b, i < e.points.size() ? e.points[i].first : 0);
+            put16(b, i < e.points.size() ? e.points[i].second : 0);
+        }
+    };
+    auto envelope_flags = [](const envelope& e) -> uint32_t {
+        return e.points.empty() ? 0 : (1 | (e.sustain >= 0 ? 2 : 0));
+    };
     for (const instrument& ins : m.instruments) {
         put32(b, 263);
         text(b, ins.name, 22);
         put8(b, 0);
-        put16(b, 1);
+        put16(b, static_cast<uint32_t>(ins.samples.size()));
         put32(b, 40);
-        for (int i = 0; i < 96; ++i) put8(b, 0);  // every key plays sample 0
-        const auto& env = ins.volume_envelope.points;
-        for (size_t i = 0; i < 12; ++i) {
-            put16(b, i < env.size() ? env[i].first : 0);
-            put16(b, i < env.size() ? env[i].second : 0);
-        }
-        for (int i = 0; i < 24; ++i) put16(b, 0);  // no panning envelope
-        put8(b, static_cast<uint32_t>(env.size()));
-        put8(b, 0);
+        for (size_t i = 0; i < 96; ++i) put8(b, i < ins.key_map.size() ? ins.key_map[i] : 0);
+        envelope_points(ins.volume_envelope);
+        envelope_points(ins.panning_envelope);
+        put8(b, static_cast<uint32_t>(ins.volume_envelope.points.size()));
+        put8(b, static_cast<uint32_t>(ins.panning_envelope.points.size()));
         put8(b, ins.volume_envelope.sustain < 0 ? 0 : static_cast<uint32_t>(ins.volume_envelope.sustain));
         put8(b, 0);
         put8(b, 0);
+        put8(b, ins.panning_envelope.sustain < 0 ? 0 : static_cast<uint32_t>(ins.panning_envelope.sustain));
         put8(b, 0);
         put8(b, 0);
-        put8(b, 0);
-        put8(b, env.empty() ? 0 : (1 | (ins.volume_envelope.sustain >= 0 ? 2 : 0)));
-        put8(b, 0);
+        put8(b, envelope_flags(ins.volume_envelope));
+        put8(b, envelope_flags(ins.panning_envelope));
         put8(b, ins.vibrato_type);
         put8(b, ins.vibrato_sweep);
         put8(b, ins.vibrato_depth);
@@ -106,21 +111,25 @@ std::vector<uint8_t> write(const module& m)
         put16(b, 0);
         for (int i = 0; i < 20; ++i) put8(b, 0);  // the rest of the 263-byte header
 
-        uint32_t length = static_cast<uint32_t>(ins.data.size());
-        put32(b, length * 2);
-        put32(b, ins.loop_start * 2);
-        put32(b, ins.loop_length * 2);
-        put8(b, ins.volume);
-        put8(b, static_cast<uint8_t>(ins.finetune));
-        put8(b, (ins.loop_length ? 1 : 0) | 0x10);
-        put8(b, ins.panning);
-        put8(b, static_cast<uint8_t>(ins.relative_note));
-        put8(b, 0);
-        text(b, ins.name, 22);
-        int16_t last = 0;
-        for (int16_t s : ins.data) {
-            put16(b, static_cast<uint16_t>(static_cast<int16_t>(s - last)));
-            last = s;
+        for (const sample& s : ins.samples) {
+            uint32_t length = static_cast<uint32_t>(s.data.size());
+            put32(b, length * 2);
+            put32(b, s.loop_start * 2);
+            put32(b, s.loop_length * 2);
+            put8(b, s.volume);
+            put8(b, static_cast<uint8_t>(s.finetune));
+            put8(b, (s.loop_length ? 1 : 0) | 0x10);
+            put8(b, s.panning);
+            put8(b, static_cast<uint8_t>(s.relative_note));
+            put8(b, 0);
+            text(b, ins.name, 22);
+        }
+        for (const sample& s : ins.samples) {
+            int16_t last = 0;
+            for (int16_t v : s.data) {
+                put16(b, static_cast<uint16_t>(static_cast<int16_t>(v - last)));
+                last = v;
+            }
         }
     }
     return b;

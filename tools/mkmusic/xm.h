@@ -29,14 +29,21 @@ struct envelope {
     int sustain = -1;                                  // point index, or -1
 };
 
-struct instrument {
-    std::string name;
+// One sample of an instrument, 16-bit.
+struct sample {
     std::vector<int16_t> data;
     uint32_t loop_start = 0, loop_length = 0;  // in samples; length 0 = no loop
     uint8_t volume = 64;
     uint8_t panning = 128;
     int8_t relative_note = 0, finetune = 0;
+};
+
+struct instrument {
+    std::string name;
+    std::vector<sample> samples;     // at least one
+    std::vector<uint8_t> key_map;    // sample index for each of the 96 notes; empty = sample 0 for every note
     envelope volume_envelope;
+    envelope panning_envelope;       // values 0..64, 32 = the channel's panning
     uint16_t fadeout = 0;
     uint8_t vibrato_type = 0, vibrato_sweep = 0, vibrato_depth = 0, vibrato_rate = 0;
 };
@@ -55,6 +62,6 @@ std::vector<uint8_t> write(const module& m);
 
 // The relative note and finetune that make a sample recorded at sample_rate, whose content sounds at
 // pitch_hz, sound at its true pitch for every note.
-void tune(instrument& ins, double sample_rate, double pitch_hz);
+void tune(sample& smp, double sample_rate, double pitch_hz);
 
 } // namespace xm
