@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/fail.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 
 namespace {
@@ -86,30 +87,6 @@ SDL_Rect fit(int win_w, int win_h, int w, int h)
     return r;
 }
 
-// SDL key symbols as the Windows virtual-key codes of the keys a full-screen display reads; 0 for others.
-int virtual_key(SDL_Keycode sym)
-{
-    if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + static_cast<int>(sym - SDLK_a);
-    if (sym >= SDLK_0 && sym <= SDLK_9) return '0' + static_cast<int>(sym - SDLK_0);
-    if (sym >= SDLK_F1 && sym <= SDLK_F12) return 112 + static_cast<int>(sym - SDLK_F1);
-    switch (sym) {
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_SPACE: return 32;
-    case SDLK_END: return 35;
-    case SDLK_HOME: return 36;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    case SDLK_INSERT: return 45;
-    case SDLK_DELETE: return 46;
-    default: return 0;
-    }
-}
 
 // A window position as a surface pixel, kept inside the surface.
 void to_surface(int x, int y, int* sx, int* sy)
