@@ -334,21 +334,14 @@ void plat_fs_pump(plat_event_handler handler)
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         plat_event pe{};
+        if (key_or_button_event(e, &pe)) {
+            handler(pe);
+            continue;
+        }
         switch (e.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            pe.kind = e.type == SDL_KEYDOWN ? PLAT_KEY_DOWN : PLAT_KEY_UP;
-            pe.key = virtual_key(e.key.keysym.sym);
-            if (pe.key == 0) continue;
-            break;
         case SDL_MOUSEMOTION:
             pe.kind = PLAT_MOUSE_MOVE;
             to_surface(e.motion.x, e.motion.y, &pe.x, &pe.y);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            pe.kind = e.type == SDL_MOUSEBUTTONDOWN ? PLAT_BUTTON_DOWN : PLAT_BUTTON_UP;
-            pe.key = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 3;
             break;
         case SDL_QUIT:
             pe.kind = PLAT_CLOSE;

@@ -31,3 +31,20 @@ int virtual_key(SDL_Keycode sym)
     default: return 0;
     }
 }
+
+int key_or_button_event(const SDL_Event& e, plat_event* out)
+{
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        out->kind = e.type == SDL_KEYDOWN ? PLAT_KEY_DOWN : PLAT_KEY_UP;
+        out->key = virtual_key(e.key.keysym.sym);
+        return out->key != 0;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        out->kind = e.type == SDL_MOUSEBUTTONDOWN ? PLAT_BUTTON_DOWN : PLAT_BUTTON_UP;
+        out->key = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 3;
+        return 1;
+    default: return 0;
+    }
+}
