@@ -8,25 +8,8 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
 trap cleanup EXIT
 
-display=:$(( 90 + RANDOM % 400 ))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
-export SDL_AUDIODRIVER=dummy
-
-wait_window() {
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name '^Vepa$' 2>/dev/null | head -n 1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  echo "no window appeared" >&2
-  return 1
-}
+source "$(dirname "$0")/virtual_desktop.sh"
+start_desktop
 
 # Escape ends the show.
 "$velmora" --window >"$work/run1.log" 2>&1 &
