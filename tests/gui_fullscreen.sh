@@ -2,7 +2,9 @@
 # The show full screen on a virtual X display with a window manager, through dx7 (32 bits, then only 16
 # bits offered) and dx3: the picture fills the screen centred with its aspect kept and black bars, and
 # Escape ends the show with exit code 0, leaving no window behind.
-# GUI_SHOTS=DIR keeps the screenshots (fs-dx7-32.png, fs-dx7-16.png, fs-dx3-32.png) for a person to look at.
+# dx7 in windowed mode opens a 320x240 window.
+# GUI_SHOTS=DIR keeps the screenshots (fs-dx7-32.png, fs-dx7-16.png, fs-dx3-32.png, fs-dx7-windowed.png)
+# for a person to look at.
 set -euo pipefail
 velmora=$1
 work=$(mktemp -d)
@@ -59,6 +61,22 @@ run() {
 run dx7-32 --driver dx7
 run dx7-16 --driver dx7 --depth 16
 run dx3-32 --driver dx3
+
+# dx7 in its windowed mode: a window whose client area is 320x240, ended by Escape.
+"$velmora" --driver dx7 --windowed --mute >"$work/windowed.log" 2>&1 &
+show=$!
+id=$(wait_window) || { cat "$work/windowed.log" >&2; exit 1; }
+sleep 3
+id=$(wait_window) || { cat "$work/windowed.log" >&2; exit 1; }
+eval "$(xdotool getwindowgeometry --shell "$id")"
+echo "windowed: window $WIDTH x $HEIGHT"
+[ "$WIDTH" -eq 320 ] && [ "$HEIGHT" -eq 240 ] || { echo "windowed: the client area is not 320x240" >&2; exit 1; }
+import -window "$id" "$shots/fs-dx7-windowed.png"
+xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
+for _ in $(seq 100); do kill -0 "$show" 2>/dev/null || break; sleep 0.1; done
+code=0
+wait "$show" || code=$?
+[ "$code" -eq 0 ] || { echo "windowed: exit code $code after Escape" >&2; exit 1; }
 
 # The 16-bit picture has the colours of the 32-bit one: the mean of each channel within a few levels (the
 # shots are a few frames apart, and 5-6-5 drops the low bits).

@@ -18,6 +18,7 @@ pixmap* spare_frame = nullptr;
 int driver_choice = CHOICE_DX7;
 int sound_detect = 1;
 int first_part = 0;
+int full_screen = 1;
 
 namespace {
 
@@ -123,7 +124,7 @@ int demo_main(const char* driver_name, const show_part* parts)
     if (entry) {
         driver_choice = entry->choice;
         if (!display_select(entry->name)) return fail(entry->failure, "Failed");
-        if (driver_choice != CHOICE_GDI) display_control(DISPLAY_FULLSCREEN, nullptr);
+        if (driver_choice != CHOICE_GDI) display_control(full_screen ? DISPLAY_FULLSCREEN : DISPLAY_WINDOWED, nullptr);
     } else if (driver_name) {
         driver_choice = CHOICE_GDI;
         if (!display_select(driver_name)) {

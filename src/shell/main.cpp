@@ -25,6 +25,7 @@ const char* const usage =
     "  --window            the same as --driver win32gdi\n"
     "  --fullscreen        the same as --driver dx7\n"
     "  --depth N           full screen (dx7, dx3): offer only the display depth N, 16 or 32 bits\n"
+    "  --windowed          dx7, dx3: open a 320x240 window instead of taking the whole screen\n"
     "  --scale K           show the window's 320x240 pixels K times larger (default: fit the desktop)\n"
     "  --shot T1,T2,...    offline: write PNGs of the frames shown at show times T (seconds), then exit\n"
     "  --out DIR           the folder for --shot (default: the current folder)\n"
@@ -100,6 +101,8 @@ int main(int argc, char** argv)
             driver = "win32gdi";
         } else if (!std::strcmp(a, "--fullscreen")) {
             driver = "dx7";
+        } else if (!std::strcmp(a, "--windowed")) {
+            full_screen = 0;
         } else if (!std::strcmp(a, "--depth")) {
             const char* v = value(a);
             if (!v) return 2;

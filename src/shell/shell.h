@@ -19,6 +19,8 @@ extern int driver_choice;
 extern int sound_detect;
 // The part the show starts with (0 unless asked otherwise); the music starts where that part begins.
 extern int first_part;
+// 1 (the default): a full-screen driver takes the whole screen; 0: it opens a window of its own instead.
+extern int full_screen;
 
 // Runs the whole show: start-up, loading, the parts, the end sequence. Every path returns exit code 0.
 // A display driver name given here is selected in place of the dialog's choice (offline capture, tests);
