@@ -29,20 +29,30 @@ done
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 status=0
+passed=0
+failed=0
 for t in "${targets[@]}"; do
   regressions=$here/regressions/$t
   mkdir -p "$regressions"
   if [ "$seconds" -eq 0 ]; then
     # Replay: every seed and every kept input once.
-    "$build/fuzz/$t" -runs=0 -rss_limit_mb=2048 -timeout=30 "$seeds/$t" "$regressions" >"$build/$t.log" 2>&1 \
-      || { status=1; echo "$t: replay failed, see $build/$t.log" >&2; tail -30 "$build/$t.log" >&2; }
+    if "$build/fuzz/$t" -runs=0 -rss_limit_mb=2048 -timeout=30 "$seeds/$t" "$regressions" >"$build/$t.log" 2>&1; then
+      passed=$((passed + 1))
+    else
+      status=1
+      failed=$((failed + 1))
+      echo "$t: replay failed, see $build/$t.log" >&2
+      tail -30 "$build/$t.log" >&2
+    fi
     continue
   fi
   work=$build/fuzz-corpus/$t
   mkdir -p "$work"
   "$build/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 -print_final_stats=1 \
     -artifact_prefix="$regressions/" "$work" "$seeds/$t" "$regressions" >"$build/$t.log" 2>&1 \
-    || { status=1; echo "$t: finding kept in $regressions, see $build/$t.log" >&2; tail -40 "$build/$t.log" >&2; }
+    && passed=$((passed + 1)) \
+    || { status=1; failed=$((failed + 1)); echo "$t: finding kept in $regressions, see $build/$t.log" >&2; tail -40 "$build/$t.log" >&2; }
   grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$build/$t.log" | sed "s/^/$t: /" || true
 done
+echo "fuzz: $passed passed, $failed failed"
 exit $status
