@@ -32,6 +32,10 @@ uint64_t plat_counter_frequency()
     return SDL_GetPerformanceFrequency();
 }
 
+uint64_t plat_real_counter() { return SDL_GetPerformanceCounter(); }
+
+uint64_t plat_real_counter_frequency() { return SDL_GetPerformanceFrequency(); }
+
 void plat_clock_virtual(int fps)
 {
     virtual_fps = fps;

@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -16,3 +17,5 @@ void plat_message_box(const char* text, const char* caption)
     std::fflush(stderr);
     if (boxes_enabled) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
 }
+
+int plat_stderr_is_terminal() { return isatty(2) ? 1 : 0; }

@@ -10,6 +10,9 @@
 uint64_t plat_counter();
 // Ticks per second of plat_counter; 0 when the machine has no such counter.
 uint64_t plat_counter_frequency();
+// The machine's real counter and its ticks per second, virtual clock or not (how long offline work takes).
+uint64_t plat_real_counter();
+uint64_t plat_real_counter_frequency();
 // Offline mode: from now on the counter is virtual. Read number k (k = 0, 1, ...) returns a fixed non-zero
 // origin plus k frames at fps frames per second, so the main loop's k-th frame sees show time k*1000/fps ms.
 void plat_clock_virtual(int fps);
@@ -26,6 +29,8 @@ void plat_sleep_ms(int ms);
 void plat_message_box(const char* text, const char* caption);
 // Offline runs never block on a box: they only write to standard error.
 void plat_message_boxes_enabled(bool enabled);
+// 1 when standard error is a terminal (a person watching), 0 when it goes to a file or a pipe.
+int plat_stderr_is_terminal();
 
 // ---- window -------------------------------------------------------------------------------------
 // Window events, translated to Windows virtual-key codes (Escape 27, Enter 13, 'A'..'Z' 65..90, ...).

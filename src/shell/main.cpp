@@ -162,7 +162,7 @@ int main(int argc, char** argv)
         // Offline: a virtual clock, frames to the capture driver, music in lock-step, no boxes to click.
         record_go_offline(fps);
         if (record) {
-            if (!record_start(record_path.c_str(), fps)) {
+            if (!record_start(record_path.c_str(), fps, first_part)) {
                 std::fprintf(stderr, "velmora: cannot record to %s\n", record_path.c_str());
                 return 1;
             }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/constants.h"
+#include "common/marks.h"
 #include "display/drivers.h"
 #include "platform/platform.h"
 
@@ -23,7 +25,48 @@ int record_fps = 60;
 FILE* encoder = nullptr;
 bool encoder_failed = false;
 int64_t recorded = 0;
+int64_t expected = 0;       // frames of the whole show from the first part on, for the progress line
+uint64_t started = 0;       // the real counter when recording began
+bool show_progress = false;  // standard error is a terminal
+std::string encoder_log;    // ffmpeg's own messages, shown only when it fails
 std::vector<int16_t> sound;
+
+// Seconds of real time since recording began.
+double elapsed_seconds()
+{
+    uint64_t f = plat_real_counter_frequency();
+    return f ? static_cast<double>(plat_real_counter() - started) / static_cast<double>(f) : 0.0;
+}
+
+// One line, rewritten in place: how far the recording is, how fast it goes and how long is left.
+void progress_line()
+{
+    double seconds = elapsed_seconds();
+    double rate = seconds > 0 ? static_cast<double>(recorded) / seconds : 0.0;
+    int64_t total = std::max(expected, recorded);
+    double left = rate > 0 ? static_cast<double>(total - recorded) / rate : 0.0;
+    std::fprintf(stderr, "\rrecording %3d%%  frame %lld of %lld  %.0f frames/s  %d:%02d left ",
+                 static_cast<int>(100 * recorded / std::max<int64_t>(1, total)), static_cast<long long>(recorded),
+                 static_cast<long long>(total), rate, static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+    std::fflush(stderr);
+}
+
+// The last lines of a text, for an encoder that failed.
+std::string last_lines(const std::string& path, int n)
+{
+    std::vector<std::string> lines;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, f)) {
+            lines.push_back(buf);
+            if (static_cast<int>(lines.size()) > n) lines.erase(lines.begin());
+        }
+        std::fclose(f);
+    }
+    std::string out;
+    for (const std::string& l : lines) out += l;
+    return out;
+}
 
 std::string frame_name(const std::string& dir, int64_t index)
 {
@@ -93,6 +136,7 @@ void record_frame(int64_t)
     int width = 0, height = 0;
     const uint8_t* rgb = capture_frame(&width, &height);
     ++recorded;
+    if (show_progress && recorded % 30 == 0) progress_line();
     if (mode == RECORD_FOLDER) {
         std::string path = frame_name(out_path, recorded - 1);
         if (!plat_write_png(path.c_str(), rgb, width, height)) std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -101,7 +145,8 @@ void record_frame(int64_t)
     if (!encoder && !encoder_failed) {
         std::string cmd = "ffmpeg -y -loglevel error -f rawvideo -pix_fmt rgb24 -s " + std::to_string(width) + "x" +
                           std::to_string(height) + " -r " + std::to_string(record_fps) +
-                          " -i - -c:v libx264 -preset medium -crf 16 -pix_fmt yuv420p " + quoted(video_tmp);
+                          " -i - -c:v libx264 -preset medium -crf 16 -pix_fmt yuv420p " + quoted(video_tmp) +
+                          " 2>>" + quoted(encoder_log);
         encoder = plat_pipe_open(cmd.c_str());
         encoder_failed = !encoder;
     }
@@ -131,11 +176,16 @@ void record_shots(const char* out_dir, const double* times, int count, int fps)
 
 int record_shots_written() { return written; }
 
-int record_start(const char* out, int fps)
+int record_start(const char* out, int fps, int first_part)
 {
     out_path = out;
     record_fps = fps;
     recorded = 0;
+    double beats = 0;
+    for (int p = first_part < 0 ? 0 : first_part; p < PART_COUNT; ++p) beats += SHOW_SCRIPT[p].beats;
+    expected = static_cast<int64_t>(beats * BEAT_SECONDS * fps) + 1;
+    started = plat_real_counter();
+    show_progress = plat_stderr_is_terminal() != 0;
     sound.clear();
     encoder = nullptr;
     encoder_failed = false;
@@ -148,6 +198,8 @@ int record_start(const char* out, int fps)
         mode = RECORD_VIDEO;
         video_tmp = out_path + ".video" + ext;
         audio_tmp = out_path + ".sound.wav";
+        encoder_log = out_path + ".ffmpeg.log";
+        std::remove(encoder_log.c_str());
     }
     capture_set_sink(record_frame);
     return 1;
@@ -161,25 +213,37 @@ void record_audio(const int16_t* frames, int count)
 int record_finish()
 {
     if (mode == RECORD_NONE) return 1;
+    if (show_progress) {
+        progress_line();
+        std::fputc('\n', stderr);
+    }
     size_t wanted = static_cast<size_t>(recorded * PLAT_MUSIC_RATE / record_fps) * 2;
     sound.resize(wanted, 0);
     bool ok = true;
+    std::string what = out_path;
     if (mode == RECORD_FOLDER) {
         ok = write_wav(out_path + "/music.wav", sound, PLAT_MUSIC_RATE);
-        if (ok)
-            std::printf("recorded %lld frames and music.wav into %s\n", static_cast<long long>(recorded), out_path.c_str());
+        what = out_path + " (PNG frames and music.wav)";
     } else {
         ok = encoder && plat_pipe_close(encoder) == 0;
         encoder = nullptr;
         ok = write_wav(audio_tmp, sound, PLAT_MUSIC_RATE) && ok;
         std::string mux = "ffmpeg -y -loglevel error -i " + quoted(video_tmp) + " -i " + quoted(audio_tmp) +
-                          " -c:v copy -c:a aac -b:a 192k -shortest " + quoted(out_path);
+                          " -c:v copy -c:a aac -b:a 192k -shortest " + quoted(out_path) + " 2>>" + quoted(encoder_log);
         ok = ok && plat_run(mux.c_str()) == 0;
         std::remove(video_tmp.c_str());
         std::remove(audio_tmp.c_str());
-        if (ok) std::printf("recorded %s\n", out_path.c_str());
+        if (!ok) std::fputs(last_lines(encoder_log, 8).c_str(), stderr);
+        std::remove(encoder_log.c_str());
     }
-    if (!ok) std::fprintf(stderr, "velmora: could not write %s\n", out_path.c_str());
+    if (ok) {
+        double seconds = static_cast<double>(recorded) / record_fps;
+        std::printf("recorded %lld frames (%d:%02d of show at %d frames/s) in %.1f s into %s\n",
+                    static_cast<long long>(recorded), static_cast<int>(seconds) / 60, static_cast<int>(seconds) % 60,
+                    record_fps, elapsed_seconds(), what.c_str());
+    } else {
+        std::fprintf(stderr, "velmora: could not write %s\n", out_path.c_str());
+    }
     mode = RECORD_NONE;
     capture_set_sink(nullptr);
     return ok ? 1 : 0;

@@ -15,10 +15,12 @@ void record_shots(const char* out_dir, const double* times, int count, int fps);
 int record_shots_written();
 
 // Records every frame at fps into out: a folder (frame_NNNNNN.png and music.wav) or a video file named
-// .mp4 or .mkv. 0 when out is a video and the encoder cannot be started.
-int record_start(const char* out, int fps);
+// .mp4 or .mkv, the show starting at first_part. While recording, a progress line is kept on standard
+// error when it is a terminal; the end prints one summary line. 0 when out is a video and ffmpeg is missing.
+int record_start(const char* out, int fps, int first_part);
 // The show's sound for the recording: interleaved stereo 16-bit frames at the player's rate.
 void record_audio(const int16_t* frames, int count);
 // Ends the recording: the sound is cut or padded to the frames' length and written; a video gets its
-// sound muxed in. 1 on success (and when nothing was being recorded).
+// sound muxed in (ffmpeg's own messages are shown only when it fails). 1 on success (and when nothing was
+// being recorded).
 int record_finish();
