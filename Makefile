@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test build sanitize fuzz fuzz-build deps clean
+.PHONY: run test build sanitize fuzz fuzz-build deps clean install package
 
 deps:
 	@bash tools/deps.sh
@@ -36,6 +36,15 @@ fuzz-build: deps
 
 fuzz: fuzz-build
 	bash fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
+# `make install PREFIX=DIR` installs the program, its data and its desktop files under DIR; `make package`
+# builds the Debian package velmora_<version>_<arch>.deb in the build folder.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-san $(BUILD)-fuzz

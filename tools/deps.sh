@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth openbox xdotool imagemagick unzip python3 openmpt123 ffmpeg
+  desktop-file-utils appstream man-db dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -20,6 +20,12 @@ void plat_enter_program_dir()
     size_t slash = dir.rfind('/');
     if (slash == std::string::npos) return;
     dir.resize(slash == 0 ? 1 : slash);
+    // Installed, the program sits in bin/ and its data in share/velmora/ beside it: go there when the
+    // archive is not next to the program.
+    struct stat st;
+    std::string shared = dir + "/../share/velmora";
+    if (stat((dir + "/data.wef").c_str(), &st) != 0 && stat((shared + "/data.wef").c_str(), &st) == 0)
+        dir = shared;
     if (chdir(dir.c_str()) != 0) std::perror(dir.c_str());
 }
 

@@ -30,6 +30,9 @@ std::vector<zip_member> members()
 
 } // namespace
 
+// The program's icons at every size (icons.cpp).
+bool write_icons(const std::string& dir);
+
 int main(int argc, char** argv)
 {
     // mkdata --members DIR writes each member as a plain file, for checking the archive from outside.
@@ -41,8 +44,10 @@ int main(int argc, char** argv)
             }
         return 0;
     }
+    // mkdata --icons DIR writes the program's icons, DIR/velmora-<size>.png.
+    if (argc == 3 && std::string(argv[1]) == "--icons") return write_icons(argv[2]) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: mkdata OUT.wef | mkdata --members DIR\n");
+        std::fprintf(stderr, "usage: mkdata OUT.wef | mkdata --members DIR | mkdata --icons DIR\n");
         return 2;
     }
     bytes archive = zip_archive(members(), ARCHIVE_PASSWORD, "Velmora Passage data ", true, ARCHIVE_CRC_STORED + 1);
