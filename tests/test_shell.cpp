@@ -17,6 +17,7 @@
 #include "shell/record.h"
 #include "shell/shell.h"
 #include "shell/show.h"
+#include "shell/stats.h"
 #include "shell/sync.h"
 
 namespace {
@@ -208,6 +209,7 @@ TEST(Shell, MarkOneWalksThroughEveryPartAndEndsTheShow)
     for (int p = 0; p < PART_COUNT; ++p) show.parts[p].render = marking[p];
     EXPECT_EQ(run_offline(1000, show.parts), 0);  // ends on the seventh mark long before the shot time
     EXPECT_EQ(visited, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    for (int p = 0; p < PART_COUNT; ++p) EXPECT_EQ(stats_part(p).frames, 3) << "part " << p;  // --stats sees them
     EXPECT_EQ(beat_ms, 384);
     EXPECT_NE(sin_table, nullptr);  // the sine table is the second loading step
     ASSERT_NE(spare_frame, nullptr);

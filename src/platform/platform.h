@@ -57,6 +57,8 @@ void plat_window_close();
 void plat_window_pump(plat_event_handler handler);
 // 1 while Caps Lock is toggled on.
 int plat_caps_lock();
+// The desktop's refresh rate in Hz (60 when the system does not say).
+double plat_display_refresh_hz();
 // Whole scale factor of the window: 0 = the largest that fits about two thirds of the desktop.
 void plat_window_scale(int factor);
 

@@ -173,3 +173,10 @@ void plat_window_pump(plat_event_handler handler)
 }
 
 int plat_caps_lock() { return (SDL_GetModState() & KMOD_CAPS) != 0; }
+
+double plat_display_refresh_hz()
+{
+    SDL_DisplayMode mode;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.refresh_rate <= 0) return 60;
+    return mode.refresh_rate;
+}

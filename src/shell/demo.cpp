@@ -11,6 +11,7 @@
 #include "shell/music.h"
 #include "shell/shell.h"
 #include "shell/show.h"
+#include "shell/stats.h"
 
 int32_t clock_ms = 0;
 int32_t beat_ms = 0;
@@ -190,14 +191,22 @@ int demo_main(const char* driver_name, const show_part* parts)
     clock_ms = 0;
     int part = first_part;
     if (display_key(KEY_ESCAPE)) return end_sequence();
+    stats_start(plat_clock_fps() > 0 ? plat_clock_fps() : plat_display_refresh_hz());
+    const double tick_ms = 1000.0 / static_cast<double>(plat_real_counter_frequency());
     for (;;) {
         double count = static_cast<double>(plat_counter());
         clock_ms = static_cast<int32_t>(static_cast<uint32_t>(
             static_cast<uint64_t>(static_cast<int64_t>(count * 1000.0 / static_cast<double>(frequency)))));
         const show_part& p = parts[part];
+        uint64_t t0 = plat_real_counter();
         if (p.render) p.render(frame);
+        uint64_t t1 = plat_real_counter();
         if (!(p.flags & PART_NO_WAIT)) display_control(DISPLAY_WAIT, nullptr);
+        uint64_t t2 = plat_real_counter();
         show(frame);
+        uint64_t t3 = plat_real_counter();
+        stats_frame(part, static_cast<double>(t1 - t0) * tick_ms, static_cast<double>(t2 - t1) * tick_ms,
+                    static_cast<double>(t3 - t2) * tick_ms);
         if (p.flags & PART_CLEAR_AFTER) mem_set32(frame->pixels, 0, static_cast<uint32_t>(frame->width * frame->height));
         if (sync_fired(MARK_NEXT_PART)) ++part;
         if (part == PART_COUNT) return end_sequence();

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "shell/record.h"
 #include "shell/shell.h"
+#include "shell/stats.h"
 
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "0.0"
@@ -26,6 +27,7 @@ const char* const usage =
     "  --fullscreen        the same as --driver dx7\n"
     "  --depth N           full screen (dx7, dx3): offer only the display depth N, 16 or 32 bits\n"
     "  --windowed          dx7, dx3: open a 320x240 window instead of taking the whole screen\n"
+    "  --stats             at the end, per part: frames, render/wait/show times, late frames, CPU share\n"
     "  --scale K           show the window's 320x240 pixels K times larger (default: fit the desktop)\n"
     "  --shot T1,T2,...    offline: write PNGs of the frames shown at show times T (seconds), then exit\n"
     "  --out DIR           the folder for --shot (default: the current folder)\n"
@@ -84,6 +86,7 @@ int main(int argc, char** argv)
     const char* out_dir = ".";
     const char* record = nullptr;
     bool mute = false;
+    bool stats = false;
     std::vector<double> shots;
     int fps = 60;
     for (int i = 1; i < argc; ++i) {
@@ -101,6 +104,8 @@ int main(int argc, char** argv)
             driver = "win32gdi";
         } else if (!std::strcmp(a, "--fullscreen")) {
             driver = "dx7";
+        } else if (!std::strcmp(a, "--stats")) {
+            stats = true;
         } else if (!std::strcmp(a, "--windowed")) {
             full_screen = 0;
         } else if (!std::strcmp(a, "--depth")) {
@@ -171,8 +176,11 @@ int main(int argc, char** argv)
             record_shots(out_path.c_str(), shots.data(), static_cast<int>(shots.size()), fps);
         }
         int status = demo_main("capture");
+        if (stats) stats_print(stderr);
         return record && !record_finish() ? 1 : status;
     }
     // With no driver named the show opens in a window.
-    return demo_main(driver ? driver : "win32gdi");
+    int status = demo_main(driver ? driver : "win32gdi");
+    if (stats) stats_print(stderr);
+    return status;
 }

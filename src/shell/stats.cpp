@@ -1,0 +1,85 @@
+#include "shell/stats.h"
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+#include "common/marks.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct frame_record {
+    int part;
+    double ms[STATS_KINDS];
+};
+std::vector<frame_record> frames;
+double period_ms = 1000.0 / 60;
+uint64_t started_ticks = 0;
+std::clock_t started_cpu = 0;
+
+} // namespace
+
+void stats_start(double refresh_hz)
+{
+    frames.clear();
+    frames.reserve(16384);  // a whole show at 60 frames a second without growing on the way
+    period_ms = 1000.0 / (refresh_hz > 0 ? refresh_hz : 60);
+    started_ticks = plat_real_counter();
+    started_cpu = std::clock();
+}
+
+void stats_frame(int part, double render_ms, double wait_ms, double present_ms)
+{
+    frames.push_back({part, {render_ms, wait_ms, present_ms, render_ms + wait_ms + present_ms}});
+}
+
+stats_summary stats_part(int part)
+{
+    stats_summary s{};
+    std::vector<double> values[STATS_KINDS];
+    for (const frame_record& f : frames) {
+        if (part >= 0 && f.part != part) continue;
+        ++s.frames;
+        for (int k = 0; k < STATS_KINDS; ++k) values[k].push_back(f.ms[k]);
+        // Waiting for the display is not missing it: a frame is late when its own work outlasts a period.
+        if (f.ms[STATS_RENDER] + f.ms[STATS_PRESENT] > period_ms) ++s.missed;
+    }
+    for (int k = 0; k < STATS_KINDS && s.frames > 0; ++k) {
+        std::vector<double>& v = values[k];
+        double sum = 0;
+        for (double x : v) sum += x;
+        s.mean_ms[k] = sum / static_cast<double>(v.size());
+        std::sort(v.begin(), v.end());
+        s.p95_ms[k] = v[(v.size() * 95 + 99) / 100 - 1];  // the smallest value not below 95% of the frames
+        s.worst_ms[k] = v.back();
+    }
+    return s;
+}
+
+double stats_cpu_share()
+{
+    uint64_t f = plat_real_counter_frequency();
+    double wall = f ? static_cast<double>(plat_real_counter() - started_ticks) / static_cast<double>(f) : 0.0;
+    double cpu = static_cast<double>(std::clock() - started_cpu) / CLOCKS_PER_SEC;
+    return wall > 0 ? cpu / wall : 0.0;
+}
+
+void stats_print(FILE* out)
+{
+    std::fprintf(out, "%-10s %7s  %-23s %-23s %-23s %s\n", "part", "frames", "render mean/95%/worst", "wait mean/95%/worst",
+                 "show mean/95%/worst", "late");
+    auto row = [out](const char* name, const stats_summary& s) {
+        std::fprintf(out, "%-10s %7d ", name, s.frames);
+        for (int k : {STATS_RENDER, STATS_WAIT, STATS_PRESENT})
+            std::fprintf(out, " %6.2f %6.2f %6.2f ms", s.mean_ms[k], s.p95_ms[k], s.worst_ms[k]);
+        std::fprintf(out, "  %d\n", s.missed);
+    };
+    for (int p = 0; p < PART_COUNT; ++p) {
+        stats_summary s = stats_part(p);
+        if (s.frames > 0) row(SHOW_SCRIPT[p].name, s);
+    }
+    row("show", stats_part(-1));
+    std::fprintf(out, "late: frames whose rendering and showing took longer than one refresh (%.2f ms)\n", period_ms);
+    std::fprintf(out, "cpu share: %.0f%% of one core\n", 100.0 * stats_cpu_share());
+}

@@ -1,0 +1,23 @@
+// Frame statistics of a run: how long each frame took to render, to wait for the display and to show,
+// per part and for the whole show, how many frames missed the display's refresh, and the CPU share.
+#pragma once
+#include <cstdio>
+
+// Forgets everything recorded; the display refreshes refresh_hz times a second (the virtual clock's fps
+// offline). The real clock starts now.
+void stats_start(double refresh_hz);
+// One frame of part `part` (0..6): milliseconds spent rendering, waiting for the display and showing it.
+void stats_frame(int part, double render_ms, double wait_ms, double present_ms);
+
+enum { STATS_RENDER, STATS_WAIT, STATS_PRESENT, STATS_TOTAL, STATS_KINDS };
+struct stats_summary {
+    int frames;
+    double mean_ms[STATS_KINDS], p95_ms[STATS_KINDS], worst_ms[STATS_KINDS];
+    int missed;  // frames that took longer than one refresh period
+};
+// The summary of one part, or of the whole show for part -1.
+stats_summary stats_part(int part);
+// The process's CPU time divided by the real time since stats_start (1.0 = one core busy all the time).
+double stats_cpu_share();
+// Writes a table of every part that showed frames and the whole show, then the CPU share.
+void stats_print(FILE* out);
