@@ -42,8 +42,9 @@ stats_summary stats_part(int part)
         if (part >= 0 && f.part != part) continue;
         ++s.frames;
         for (int k = 0; k < STATS_KINDS; ++k) values[k].push_back(f.ms[k]);
-        // Waiting for the display is not missing it: a frame is late when its own work outlasts a period.
-        if (f.ms[STATS_RENDER] + f.ms[STATS_PRESENT] > period_ms) ++s.missed;
+        // Waiting for the display paces every frame to about one refresh; a frame that took more than one
+        // and a half has missed a refresh and stayed on screen twice as long.
+        if (f.ms[STATS_TOTAL] > 1.5 * period_ms) ++s.missed;
     }
     for (int k = 0; k < STATS_KINDS && s.frames > 0; ++k) {
         std::vector<double>& v = values[k];
@@ -80,6 +81,6 @@ void stats_print(FILE* out)
         if (s.frames > 0) row(SHOW_SCRIPT[p].name, s);
     }
     row("show", stats_part(-1));
-    std::fprintf(out, "late: frames whose rendering and showing took longer than one refresh (%.2f ms)\n", period_ms);
+    std::fprintf(out, "late: frames that took more than one and a half refreshes (%.2f ms), missing one\n", 1.5 * period_ms);
     std::fprintf(out, "cpu share: %.0f%% of one core\n", 100.0 * stats_cpu_share());
 }

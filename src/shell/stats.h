@@ -13,7 +13,7 @@ enum { STATS_RENDER, STATS_WAIT, STATS_PRESENT, STATS_TOTAL, STATS_KINDS };
 struct stats_summary {
     int frames;
     double mean_ms[STATS_KINDS], p95_ms[STATS_KINDS], worst_ms[STATS_KINDS];
-    int missed;  // frames that took longer than one refresh period
+    int missed;  // frames that took more than one and a half refresh periods: they missed a refresh
 };
 // The summary of one part, or of the whole show for part -1.
 stats_summary stats_part(int part);
