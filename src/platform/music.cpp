@@ -33,6 +33,14 @@ bool ended = false;
 int last_order = -1, last_row = -1;
 uint64_t rendered = 0;          // frames rendered since play
 uint64_t started_at = 0;        // counter at play (silent mode)
+int mix_rate = PLAT_MUSIC_RATE;  // frames per second of the sound being rendered
+
+// The output the sound set-up chose, used while the sound system does not detect its device itself.
+plat_sound_choice choice;
+bool use_choice = false;
+
+// Rendering buffers, kept between calls so that playing does not allocate on every frame.
+std::vector<int16_t> scratch, poll_buffer;
 
 struct due_mark {
     uint64_t due;  // performance counter value when heard
@@ -46,21 +54,20 @@ std::deque<due_mark> queue;
 template <typename Found>
 void render(int16_t* out, int count, Found found)
 {
-    std::vector<int16_t> scratch;
     int done = 0;
     while (done < count) {
         int chunk = count - done;
         if (!ended) {
             double row_seconds = mod->get_current_speed() * 2.5 / std::max(1, mod->get_current_tempo());
-            int quarter = std::max(32, static_cast<int>(PLAT_MUSIC_RATE * row_seconds / 4));
+            int quarter = std::max(32, static_cast<int>(mix_rate * row_seconds / 4));
             chunk = std::min(chunk, quarter);
         }
         int16_t* dst = out ? out + 2 * done : nullptr;
         if (!dst) {
-            scratch.resize(static_cast<size_t>(chunk) * 2);
+            if (scratch.size() < static_cast<size_t>(chunk) * 2) scratch.resize(static_cast<size_t>(chunk) * 2);
             dst = scratch.data();
         }
-        size_t got = ended ? 0 : mod->read_interleaved_stereo(PLAT_MUSIC_RATE, static_cast<size_t>(chunk), dst);
+        size_t got = ended ? 0 : mod->read_interleaved_stereo(mix_rate, static_cast<size_t>(chunk), dst);
         if (got < static_cast<size_t>(chunk)) {
             ended = true;
             std::fill(dst + 2 * got, dst + 2 * chunk, 0);
@@ -88,7 +95,7 @@ void SDLCALL audio_callback(void*, Uint8* stream, int bytes)
 {
     int frames = bytes / 4;
     uint64_t now = SDL_GetPerformanceCounter();
-    double ticks_per_frame = static_cast<double>(SDL_GetPerformanceFrequency()) / PLAT_MUSIC_RATE;
+    double ticks_per_frame = static_cast<double>(SDL_GetPerformanceFrequency()) / mix_rate;
     // This buffer is heard after the one the device is playing now.
     render(reinterpret_cast<int16_t*>(stream), frames, [&](int offset, int value, int order, int row) {
         uint64_t due = now + static_cast<uint64_t>((device_buffer_frames + offset) * ticks_per_frame);
@@ -97,17 +104,21 @@ void SDLCALL audio_callback(void*, Uint8* stream, int bytes)
     });
 }
 
+// Opens the default device at the usual rate, or the one the sound set-up chose; false when there is
+// none (or "no sound" was chosen) and the music keeps time silently.
 bool open_device()
 {
-    if (!SDL_WasInit(SDL_INIT_AUDIO)) return false;
+    if (!SDL_WasInit(SDL_INIT_AUDIO) || (use_choice && choice.none)) return false;
     SDL_AudioSpec want{}, have{};
-    want.freq = PLAT_MUSIC_RATE;
+    want.freq = use_choice ? choice.rate : PLAT_MUSIC_RATE;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = 1024;
+    want.samples = static_cast<Uint16>(use_choice ? choice.buffer_frames : 1024);
     want.callback = audio_callback;
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    const char* name = use_choice && !choice.device.empty() ? choice.device.c_str() : nullptr;
+    device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
     if (!device) return false;
+    mix_rate = want.freq;
     device_buffer_frames = have.samples;
     return true;
 }
@@ -131,8 +142,16 @@ int plat_music_load(const char* path)
         return 0;
     }
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return plat_music_load_bytes(bytes.data(), bytes.size());
+}
+
+int plat_music_load_bytes(const void* data, size_t size)
+{
+    mod.reset();
+    marks.clear();
+    marks_at.clear();
     try {
-        mod = std::make_unique<openmpt::module>(bytes);
+        mod = std::make_unique<openmpt::module>(data, size);
     } catch (const std::exception& e) {
         error_text = e.what();
         return 0;
@@ -143,8 +162,6 @@ int plat_music_load(const char* path)
         return 0;
     }
     mod->ctl_set_text("play.at_end", "stop");
-    marks.clear();
-    marks_at.clear();
     int patterns = mod->get_num_patterns();
     for (int o = 0; o < mod->get_num_orders(); ++o) {
         int p = mod->get_order_pattern(o);
@@ -179,6 +196,7 @@ int plat_music_play(int order, int row, bool report_first_row, plat_mark_handler
     ended = false;
     rendered = 0;
     queue.clear();
+    mix_rate = PLAT_MUSIC_RATE;
     if (mode == PLAT_AUDIO_DEVICE && !open_device()) mode = PLAT_AUDIO_SILENT;
     started_at = SDL_GetPerformanceCounter();
     playing = true;
@@ -212,8 +230,9 @@ int plat_music_poll()
         target = static_cast<uint64_t>(seconds * PLAT_MUSIC_RATE);
     }
     if (target > rendered) {
-        std::vector<int16_t> buffer((target - rendered) * 2);
-        render(buffer.data(), static_cast<int>(target - rendered), fire_now);
+        size_t wanted = static_cast<size_t>(target - rendered) * 2;
+        if (poll_buffer.size() < wanted) poll_buffer.resize(wanted);
+        render(poll_buffer.data(), static_cast<int>(target - rendered), fire_now);
     }
     return 1;
 }
@@ -229,3 +248,25 @@ int plat_music_stop()
 }
 
 void plat_music_sink(void (*s)(const int16_t*, int)) { sink = s; }
+
+std::vector<std::string> plat_music_devices()
+{
+    std::vector<std::string> names;
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) return names;
+    int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i)
+        if (const char* name = SDL_GetAudioDeviceName(i, 0)) names.emplace_back(name);
+    return names;
+}
+
+void plat_music_detect(int detect) { use_choice = detect == 0; }
+
+void plat_music_keep_choice(const plat_sound_choice& c) { choice = c; }
+
+plat_sound_choice plat_music_choice() { return choice; }
+
+int plat_music_output_in_use()
+{
+    if (!playing) return PLAT_OUTPUT_NONE;
+    return device ? PLAT_OUTPUT_DEVICE : PLAT_OUTPUT_SILENT;
+}

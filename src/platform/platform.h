@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // ---- clock --------------------------------------------------------------------------------------
 // Ticks of the high-resolution counter (a virtual counter in offline mode).
@@ -71,6 +72,8 @@ void plat_music_output(plat_audio_mode mode);
 int plat_music_startup();
 // Loads a module file; 0 on failure, with the reason in plat_music_error().
 int plat_music_load(const char* path);
+// Loads a module from memory, the same way.
+int plat_music_load_bytes(const void* data, size_t size);
 // The last failure's reason.
 const char* plat_music_error();
 // A sync mark of the loaded module: effect W at (order, row) with its value.
@@ -92,6 +95,24 @@ int plat_music_stop();
 // Offline: receives the rendered sound, interleaved stereo 16-bit frames at PLAT_MUSIC_RATE.
 constexpr int PLAT_MUSIC_RATE = 48000;
 void plat_music_sink(void (*sink)(const int16_t* frames, int count));
+// The sound output chosen in the sound set-up: a device by name (empty: the system's default), or no
+// sound at all; the mixing rate and the device's buffer in frames.
+struct plat_sound_choice {
+    std::string device;
+    bool none = false;
+    int rate = PLAT_MUSIC_RATE;
+    int buffer_frames = 1024;
+};
+// The output devices the sound system offers (after plat_music_startup), by name.
+std::vector<std::string> plat_music_devices();
+// Where plat_music_play sends the sound: detect 1 (the default) takes the system's default device, 0 the
+// choice kept last.
+void plat_music_detect(int detect);
+void plat_music_keep_choice(const plat_sound_choice& choice);
+plat_sound_choice plat_music_choice();
+// What is playing the music now: nothing (not playing), a device, or the silent clock.
+enum { PLAT_OUTPUT_NONE, PLAT_OUTPUT_DEVICE, PLAT_OUTPUT_SILENT };
+int plat_music_output_in_use();
 
 // ---- files --------------------------------------------------------------------------------------
 // Makes the folder of the running executable the working directory.

@@ -13,8 +13,9 @@ int music_startup() { return plat_music_startup(); }
 // No interactive sound set-up exists on this platform: the device is the desktop's default output.
 int music_configure(void*) { return 0; }
 
-int music_load(const char* file_name, int)
+int music_load(const char* file_name, int detect)
 {
+    plat_music_detect(detect);
     if (!plat_music_load(file_name)) return 0;
     sync_clear();
     return 1;
