@@ -272,3 +272,36 @@ TEST(Music, MarkOnTheFirstRowFiresOnlyFromTheStart)
             << (at_part ? "started at the part" : "started from the beginning");
     }
 }
+
+// With detection on the music goes to the system's default device whatever was configured; with it off,
+// the configured output is used: a device at the chosen rate, or no sound at all.
+TEST(Music, ConfiguredOutputIsUsedOnlyWithoutDetection)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct {
+        int detect;
+        bool none;
+        int output;
+    } cases[] = {{1, true, PLAT_OUTPUT_DEVICE}, {0, true, PLAT_OUTPUT_SILENT}, {0, false, PLAT_OUTPUT_DEVICE}};
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                setenv("SDL_AUDIODRIVER", "dummy", 1);
+                std::string path = fixture_file(fixture_dir(), "output.xm", module_with_early_mark());
+                plat_music_output(PLAT_AUDIO_DEVICE);
+                music_startup();
+                plat_sound_choice choice;
+                choice.none = c.none;
+                choice.rate = 22050;
+                choice.buffer_frames = 512;
+                plat_music_keep_choice(choice);
+                if (!music_load(path.c_str(), c.detect)) std::exit(2);
+                music_play();
+                int output = plat_music_output_in_use();
+                music_stop();
+                std::exit(output == c.output ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "detect " << c.detect << (c.none ? ", no sound chosen" : ", a device chosen");
+    }
+}

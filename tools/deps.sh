@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   cmake g++ make pkg-config
-  libsdl2-dev zlib1g-dev libpng-dev libopenmpt-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  libsdl2-dev zlib1g-dev libpng-dev libopenmpt-dev libcairo2-dev libpango1.0-dev libgtk-3-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth openbox xdotool imagemagick unzip python3 openmpt123 ffmpeg

@@ -9,6 +9,7 @@
 #include "io/io.h"
 #include "platform/platform.h"
 #include "shell/music.h"
+#include "shell/setup.h"
 #include "shell/shell.h"
 #include "shell/show.h"
 #include "shell/stats.h"
@@ -116,6 +117,9 @@ int demo_main(const char* driver_name, const show_part* parts)
 
     // The sound system.
     if (!music_startup()) return music_failure("Error initializing MIDAS: %s");
+
+    // The setup dialog, unless the caller named the driver; anything but "Go" ends the program quietly.
+    if (!driver_name && setup_dialog() != SETUP_GO) return 0;
 
     // The display driver, from the dialog or named by the caller; a name outside the dialog's
     // three (offline capture, tests) is a windowed driver, so the display closes after a fatal box.

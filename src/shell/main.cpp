@@ -20,7 +20,8 @@ namespace {
 
 const char* const usage =
     "Usage: velmora [options]\n"
-    "Plays the Velmora Passage demo. With no options it opens in a window.\n"
+    "Plays the Velmora Passage demo. With no options the setup dialog comes first: choose the\n"
+    "graphics driver (DirectDraw 7: full screen) and the sound, then Go; Escape quits.\n"
     "\n"
     "  --driver NAME       skip the dialog and use driver NAME: win32gdi, dx7 or dx3\n"
     "  --window            the same as --driver win32gdi\n"
@@ -179,8 +180,8 @@ int main(int argc, char** argv)
         if (stats) stats_print(stderr);
         return record && !record_finish() ? 1 : status;
     }
-    // With no driver named the show opens in a window.
-    int status = demo_main(driver ? driver : "win32gdi");
+    // With no driver named the setup dialog asks for one.
+    int status = demo_main(driver);
     if (stats) stats_print(stderr);
     return status;
 }

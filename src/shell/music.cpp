@@ -1,6 +1,7 @@
 #include "shell/music.h"
 
 #include "common/marks.h"
+#include "platform/dialog.h"
 #include "platform/platform.h"
 
 namespace {
@@ -10,8 +11,8 @@ bool at_part = false;  // the start is where a part begins: its first row's mark
 
 int music_startup() { return plat_music_startup(); }
 
-// No interactive sound set-up exists on this platform: the device is the desktop's default output.
-int music_configure(void*) { return 0; }
+// The interactive sound set-up: device, rate and buffer, kept for music_load without detection.
+int music_configure(void* window) { return plat_sound_setup(window); }
 
 int music_load(const char* file_name, int detect)
 {
