@@ -18,8 +18,10 @@ share/icons/hicolor/48x48/apps/velmora.png
 share/icons/hicolor/64x64/apps/velmora.png
 share/man/man6/velmora.6
 share/metainfo/velmora.metainfo.xml
+share/velmora/about.html
 share/velmora/data.wef
-share/velmora/music.xm"
+share/velmora/music.xm
+share/velmora/setup.bmp"
 actual=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || fail "install tree differs:"$'\n'"$actual"
 [ -x "$prefix/bin/velmora" ] || fail "bin/velmora is not executable"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Plays the show in a window; on a machine without a display, records it to a video file instead.
+# Plays the show: the setup dialog first, then the driver chosen there; on a machine without a display,
+# records it to a video file instead.
 set -u
 build=${1:-build}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -10,4 +11,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Single frames: $build/velmora --shot 10,60,120 --out shots"
   exit 0
 fi
-exec "$build/velmora" --window
+exec "$build/velmora"

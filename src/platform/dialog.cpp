@@ -123,7 +123,7 @@ GtkWidget* make_control(const plat_control& c, plat_dialog* d, GSList** radio_gr
         gtk_widget_set_valign(image, GTK_ALIGN_START);
         if (c.style & PLAT_NOTIFY) {
             g_signal_connect(w, "button-release-event", G_CALLBACK(on_picture), d);
-            gtk_widget_add_events(w, GDK_BUTTON_RELEASE_MASK);
+            gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
         }
         break;
     }

@@ -32,6 +32,8 @@ std::vector<zip_member> members()
 
 // The program's icons at every size (icons.cpp).
 bool write_icons(const std::string& dir);
+// The setup dialog's picture, a 16-colour BMP (setup_art.cpp).
+bool write_setup_picture(const std::string& path);
 
 int main(int argc, char** argv)
 {
@@ -46,8 +48,11 @@ int main(int argc, char** argv)
     }
     // mkdata --icons DIR writes the program's icons, DIR/velmora-<size>.png.
     if (argc == 3 && std::string(argv[1]) == "--icons") return write_icons(argv[2]) ? 0 : 1;
+    // mkdata --setup-picture FILE writes the setup dialog's picture.
+    if (argc == 3 && std::string(argv[1]) == "--setup-picture") return write_setup_picture(argv[2]) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: mkdata OUT.wef | mkdata --members DIR | mkdata --icons DIR\n");
+        std::fprintf(stderr,
+                     "usage: mkdata OUT.wef | mkdata --members DIR | mkdata --icons DIR | mkdata --setup-picture FILE\n");
         return 2;
     }
     bytes archive = zip_archive(members(), ARCHIVE_PASSWORD, "Velmora Passage data ", true, ARCHIVE_CRC_STORED + 1);
