@@ -132,13 +132,14 @@ TEST_F(WindowDriver, BitmapIsBottomUpBlueGreenRed)
 {
     pixmap* p = pixmap_create(320, 240, PIXMAP_CLEAR);
     for (int i = 0; i < 320 * 240; ++i) p->pixels[i] = 0x000000FF;  // red in byte 0
-    p->pixels[0] = 0x00332211;                                      // top-left corner
+    p->pixels[0] = 0xAB332211;                                      // top-left corner
     win32gdi_driver.blit(0, 0, p, 0, 0, 320, 240);
     const uint8_t* bits = reinterpret_cast<const uint8_t*>(win32gdi_bits());
     const uint8_t* corner = bits + (239 * 320) * 4;  // the top row is stored last
     EXPECT_EQ(corner[0], 0x33);
     EXPECT_EQ(corner[1], 0x22);
     EXPECT_EQ(corner[2], 0x11);
+    EXPECT_EQ(corner[3], 0);  // the source's fourth byte is not taken over
     const uint8_t* red = bits + 4;
     EXPECT_EQ(red[0], 0);
     EXPECT_EQ(red[1], 0);

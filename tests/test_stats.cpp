@@ -23,3 +23,22 @@ TEST(Stats, MeanPercentileWorstAndLateFrames)
     stats_start(60);
     EXPECT_EQ(stats_part(-1).frames, 0);
 }
+
+// A part's change is its first half second: at 100 Hz its first fifty frames. A slow first frame counts
+// there and as late; a slow frame later in the part counts as late only. The whole show's change is the
+// worst over every part's start.
+TEST(Stats, WorstFrameAtEachPartChange)
+{
+    stats_start(100);
+    for (int i = 0; i < 10; ++i) stats_frame(0, 1, 0, 0);
+    stats_frame(1, 30, 0, 0);
+    for (int i = 1; i < 60; ++i) stats_frame(1, i == 55 ? 40 : 1, 0, 0);
+    stats_frame(2, 2, 0, 3);
+    stats_summary s = stats_part(1);
+    EXPECT_EQ(s.frames, 60);
+    EXPECT_DOUBLE_EQ(s.change_worst_ms, 30);
+    EXPECT_EQ(s.missed, 2);
+    EXPECT_DOUBLE_EQ(stats_part(0).change_worst_ms, 1);
+    EXPECT_DOUBLE_EQ(stats_part(2).change_worst_ms, 5);
+    EXPECT_DOUBLE_EQ(stats_part(-1).change_worst_ms, 30);
+}

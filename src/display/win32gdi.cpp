@@ -67,13 +67,24 @@ int gdi_close()
     return 1;
 }
 
-// Writes source pixel p (red in byte 0) as bitmap bytes blue, green, red, keeping the fourth byte.
-inline void put(uint32_t* dst, uint32_t p)
+// Source pixel p (red in byte 0) as a bitmap word: bytes blue, green, red, then the fourth byte, which the
+// driver never sets: the bitmap starts cleared, so that byte is 0 in every pixel and stays 0 when the word
+// is written whole. Writing whole words spares reading the bitmap back, which costs more than the
+// conversion itself.
+inline void put(uint32_t* dst, uint32_t p) { *dst = (p >> 16 & 0xFFu) | (p & 0xFF00u) | (p & 0xFFu) << 16; }
+
+// A row of count pixels, four at a time in vector registers.
+void put_row(uint32_t* dst, const uint32_t* src, int count)
 {
-    uint8_t* d = reinterpret_cast<uint8_t*>(dst);
-    d[0] = static_cast<uint8_t>(p >> 16);
-    d[1] = static_cast<uint8_t>(p >> 8);
-    d[2] = static_cast<uint8_t>(p);
+    using words4 = uint32_t __attribute__((vector_size(16)));
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        words4 p;
+        std::memcpy(&p, src + i, sizeof p);
+        words4 d = (p >> 16 & 0xFFu) | (p & 0xFF00u) | (p & 0xFFu) << 16;
+        std::memcpy(dst + i, &d, sizeof d);
+    }
+    for (; i < count; ++i) put(dst + i, src[i]);
 }
 
 int gdi_blit(int dst_x, int dst_y, const pixmap* src, int src_x, int src_y, int w, int h)
@@ -92,7 +103,7 @@ int gdi_blit(int dst_x, int dst_y, const pixmap* src, int src_x, int src_y, int 
         for (int k = 0; k < r.height; ++k) {
             const uint32_t* s = src->pixels + src->rows[r.src_y + k] + r.src_x;
             uint32_t* d = bits + static_cast<size_t>(height - 1 - (r.dst_y + k)) * width + r.dst_x;
-            for (int i = 0; i < r.width; ++i) put(d + i, s[i]);
+            put_row(d, s, r.width);
         }
     } else if (visible) {
         for (int k = 0; k < r.height; ++k) {

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/fail.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "platform/present.h"
 
 namespace {
 
@@ -35,17 +37,20 @@ int client_w = 0, client_h = 0;
 bool exclusive_held = false;
 int mode_bits = 0;  // the display mode set; 0: the desktop's
 SDL_Renderer* renderer = nullptr;
+// The picture shown: 32-bit XRGB at the surface's size, scaled by the renderer. A 32-bit surface is the
+// texture's own memory; a surface of another depth lives in `other_depth` and is turned into the
+// texture's format when it is unlocked.
 SDL_Texture* texture = nullptr;
+Uint32 surface_format = 0;
+std::vector<uint8_t> other_depth;
 int surface_w = 0, surface_h = 0;
 bool locked = false;
 SDL_Rect shown{};  // where the surface appears in the window
+SDL_Rect bars[4];  // the rest of the window, black
+int bar_count = 0;
 
-// Pacing where presents come back early (no vertical sync): the last present and the refresh period.
-bool pace = false;
-uint64_t last_present = 0;
-double period_ticks = 0;
-int early_presents = 0;
-int presents = 0;
+present_pacer pacer;  // one present per refresh where presents do not wait for it
+bool waited = false;  // the wait for the vertical blank came before this frame's present
 
 bool offered(int bits)
 {
@@ -87,6 +92,21 @@ SDL_Rect fit(int win_w, int win_h, int w, int h)
     return r;
 }
 
+// Places the surface in a window of the renderer's output size, with black bars around it.
+void place_surface()
+{
+    int win_w = 0, win_h = 0;
+    SDL_GetRendererOutputSize(renderer, &win_w, &win_h);
+    shown = fit(win_w, win_h, surface_w, surface_h);
+    bar_count = 0;
+    auto bar = [](int x, int y, int w, int h) {
+        if (w > 0 && h > 0) bars[bar_count++] = SDL_Rect{x, y, w, h};
+    };
+    bar(0, 0, win_w, shown.y);
+    bar(0, shown.y + shown.h, win_w, win_h - shown.y - shown.h);
+    bar(0, shown.y, shown.x, shown.h);
+    bar(shown.x + shown.w, shown.y, win_w - shown.x - shown.w, shown.h);
+}
 
 // A window position as a surface pixel, kept inside the surface.
 void to_surface(int x, int y, int* sx, int* sy)
@@ -102,21 +122,40 @@ void to_surface(int x, int y, int* sx, int* sy)
     *sy = static_cast<int>(uy < 0 ? 0 : uy >= surface_h ? surface_h - 1 : uy);
 }
 
+// A surface of another depth, row by row into the 32-bit picture.
+void to_picture(uint8_t* dst, int dst_pitch)
+{
+    const int bytes = SDL_BYTESPERPIXEL(surface_format);
+    const int src_pitch = surface_w * bytes;
+    for (int y = 0; y < surface_h; ++y) {
+        const uint8_t* s = other_depth.data() + static_cast<size_t>(y) * src_pitch;
+        uint32_t* d = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * dst_pitch);
+        if (surface_format == SDL_PIXELFORMAT_RGB565) {
+            // Each channel widened to 8 bits with its top bits repeated below, so full intensity stays full.
+            const uint16_t* p = reinterpret_cast<const uint16_t*>(s);
+            for (int x = 0; x < surface_w; ++x) {
+                uint32_t v = p[x], r = v >> 11, g = v >> 5 & 63, b = v & 31;
+                d[x] = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+            }
+        } else {  // 24 bits: red, green, blue bytes
+            for (int x = 0; x < surface_w; ++x)
+                d[x] = static_cast<uint32_t>(s[3 * x]) << 16 | static_cast<uint32_t>(s[3 * x + 1]) << 8 | s[3 * x + 2];
+        }
+    }
+}
+
 void present()
 {
+    // Only the bars are cleared: the picture covers the rest. The scaling is done before the wait for the
+    // refresh, so that the present itself is quick.
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
+    if (bar_count) SDL_RenderFillRects(renderer, bars, bar_count);
     SDL_RenderCopy(renderer, texture, nullptr, &shown);
+    SDL_RenderFlush(renderer);
+    if (!waited) pacer.wait();
+    waited = false;
     SDL_RenderPresent(renderer);
-
-    // A vsynced present takes about one refresh period. Where presents keep coming back early the system
-    // gives no vertical sync: from then on the wait for the vertical blank waits out the period.
-    uint64_t now = SDL_GetPerformanceCounter();
-    if (last_present != 0 && !pace && presents < 120) {
-        ++presents;
-        if (static_cast<double>(now - last_present) < period_ticks * 0.5 && ++early_presents >= 30) pace = true;
-    }
-    last_present = now;
+    pacer.presented();
 }
 
 } // namespace
@@ -240,69 +279,73 @@ int plat_fs_set_mode(int width, int height, int bits)
 int plat_fs_primary()
 {
     if (plat_failing(PLAT_FAIL_FS_PRIMARY) || !window || renderer) return 0;
-    Uint32 format = offered_depth == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;  // the desktop's
+    surface_format = offered_depth == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;  // the desktop's
     surface_w = client_w;
     surface_h = client_h;
     if (full_screen_window && mode_bits) {
         for (const offered_mode& m : all_modes)
-            if (m.bits == mode_bits) format = m.sdl_format;
+            if (m.bits == mode_bits) surface_format = m.sdl_format;
         surface_w = mode_w;
         surface_h = mode_h;
     }
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer) texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, surface_w, surface_h);
+    bool vsync = false;
+    renderer = present_renderer(window, &vsync);
+    if (renderer)
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, surface_w, surface_h);
     if (!texture) {
         std::fprintf(stderr, "primary surface: %s\n", SDL_GetError());
         if (renderer) SDL_DestroyRenderer(renderer);
         renderer = nullptr;
         return 0;
     }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);  // sharp pixels
-    int win_w = 0, win_h = 0;
-    SDL_GetRendererOutputSize(renderer, &win_w, &win_h);
-    shown = fit(win_w, win_h, surface_w, surface_h);
+    place_surface();
 
     // The surface starts black.
+    if (surface_format != SDL_PIXELFORMAT_RGB888)
+        other_depth.assign(static_cast<size_t>(surface_w) * surface_h * SDL_BYTESPERPIXEL(surface_format), 0);
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
         std::memset(pixels, 0, static_cast<size_t>(pitch) * surface_h);
         SDL_UnlockTexture(texture);
     }
-    SDL_RendererInfo info;
-    pace = SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_PRESENTVSYNC);
-    int hz = desktop.refresh_rate > 0 ? desktop.refresh_rate : 60;
-    period_ticks = static_cast<double>(SDL_GetPerformanceFrequency()) / hz;
-    last_present = 0;
-    presents = early_presents = 0;
+    waited = false;
+    pacer.start(desktop.refresh_rate > 0 ? desktop.refresh_rate : 60, vsync);
     return 1;
 }
 
 void plat_fs_primary_release()
 {
-    if (locked && texture) SDL_UnlockTexture(texture);
+    if (locked && texture && other_depth.empty()) SDL_UnlockTexture(texture);
     locked = false;
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     texture = nullptr;
     renderer = nullptr;
+    other_depth.clear();
+    other_depth.shrink_to_fit();
     shown = {};
+    bar_count = 0;
 }
 
 int plat_fs_surface_format(plat_fs_format* out)
 {
-    Uint32 format = 0;
-    if (plat_failing(PLAT_FAIL_FS_FORMAT) || !texture || SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) != 0)
-        return 0;
-    *out = format_of(format);
+    if (plat_failing(PLAT_FAIL_FS_FORMAT) || !texture) return 0;
+    *out = format_of(surface_format);
     return 1;
 }
 
 int plat_fs_lock(void** pixels, int* pitch)
 {
     if (plat_failing(PLAT_FAIL_FS_LOCK) || !texture || locked) return 0;
-    if (SDL_LockTexture(texture, nullptr, pixels, pitch) != 0) return 0;
+    if (!other_depth.empty()) {
+        *pixels = other_depth.data();
+        *pitch = surface_w * SDL_BYTESPERPIXEL(surface_format);
+    } else if (SDL_LockTexture(texture, nullptr, pixels, pitch) != 0) {
+        return 0;
+    }
     locked = true;
     return 1;
 }
@@ -310,22 +353,23 @@ int plat_fs_lock(void** pixels, int* pitch)
 int plat_fs_unlock()
 {
     if (!locked) return 0;
-    SDL_UnlockTexture(texture);
     locked = false;
+    if (!other_depth.empty()) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return 1;  // shown next time
+        to_picture(static_cast<uint8_t*>(pixels), pitch);
+    }
+    SDL_UnlockTexture(texture);
     present();
     return 1;
 }
 
 void plat_fs_wait_vblank()
 {
-    if (!pace || last_present == 0) return;
-    uint64_t freq = SDL_GetPerformanceFrequency();
-    double gap = static_cast<double>(SDL_GetPerformanceCounter() - last_present);
-    if (gap >= period_ticks) return;
-    double wait_ms = (period_ticks - gap) * 1000.0 / static_cast<double>(freq);
-    if (wait_ms >= 1.0) SDL_Delay(static_cast<Uint32>(wait_ms));
-    while (static_cast<double>(SDL_GetPerformanceCounter() - last_present) < period_ticks) {
-    }
+    if (!renderer) return;
+    pacer.wait();
+    waited = true;
 }
 
 void plat_fs_pump(plat_event_handler handler)
@@ -348,11 +392,7 @@ void plat_fs_pump(plat_event_handler handler)
             break;
         case SDL_WINDOWEVENT:
             // The window manager may still resize the window after it opened: keep the picture fitted.
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && renderer) {
-                int win_w = 0, win_h = 0;
-                SDL_GetRendererOutputSize(renderer, &win_w, &win_h);
-                shown = fit(win_w, win_h, surface_w, surface_h);
-            }
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && renderer) place_surface();
             continue;
         default:
             continue;

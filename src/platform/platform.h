@@ -62,6 +62,9 @@ int plat_caps_lock();
 double plat_display_refresh_hz();
 // Whole scale factor of the window: 0 = the largest that fits about two thirds of the desktop.
 void plat_window_scale(int factor);
+// Benchmarks: 0 presents, in the window and full screen, without waiting for the display's refresh;
+// 1 (the default) paces them as described.
+void plat_present_pacing(int on);
 
 // ---- music player ----
 // How the music is heard: through the sound device (a silent real-time clock when there is none), a

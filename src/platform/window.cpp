@@ -7,21 +7,18 @@
 #include "platform/fail.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "platform/present.h"
 
 namespace {
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
+SDL_Texture* texture = nullptr;  // the picture, at its own size: the renderer scales it to the window
+int texture_w = 0, texture_h = 0;
 int scale_request = 0;
 int scale = 1;
 
-// Presentation pacing for systems that give no vsync: the time of the last present and the frame period.
-bool pace = false;
-uint64_t last_present = 0;
-double period_ticks = 0;
-int early_presents = 0;
-int presents = 0;
+present_pacer pacer;  // one present per refresh where presents do not wait for it
 
 bool video_up()
 {
@@ -73,62 +70,53 @@ int plat_window_open(int width, int height, const char* title)
 int plat_window_context()
 {
     if (plat_failing(PLAT_FAIL_CONTEXT) || !window) return 0;
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    bool vsync = false;
+    renderer = present_renderer(window, &vsync);
     if (!renderer) {
         std::fprintf(stderr, "renderer: %s\n", SDL_GetError());
         return 0;
     }
-    SDL_RendererInfo info;
-    pace = SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_PRESENTVSYNC);
-    SDL_DisplayMode mode;
-    int hz = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
-    period_ticks = static_cast<double>(SDL_GetPerformanceFrequency()) / hz;
-    last_present = 0;
-    presents = early_presents = 0;
+    pacer.start(present_refresh_hz(window), vsync);
     return 1;
 }
 
 int plat_window_bitmap(int width, int height)
 {
     if (plat_failing(PLAT_FAIL_BITMAP) || !renderer) return 0;
-    // ARGB8888 lies in memory as blue, green, red, x: the byte order of the bitmap.
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    // XRGB8888 lies in memory as blue, green, red, x: the byte order of the bitmap, and the usual format
+    // of a window's memory, so that the software renderer scales it without converting.
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!texture) {
         std::fprintf(stderr, "bitmap: %s\n", SDL_GetError());
         return 0;
     }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);  // sharp pixels at any window size
+    texture_w = width;
+    texture_h = height;
     return 1;
 }
 
 int plat_window_present(const uint32_t* bits, int width, int height)
 {
     if (!texture) return 0;
-    SDL_UpdateTexture(texture, nullptr, bits, width * 4);
-    SDL_RenderClear(renderer);
-    // The bitmap is stored bottom row first: show it flipped.
-    SDL_RenderCopyEx(renderer, texture, nullptr, nullptr, 0.0, nullptr, SDL_FLIP_VERTICAL);
-    SDL_RenderPresent(renderer);
-    (void)height;
-
-    // A vsynced present takes about one refresh period. Where presents keep coming back early the system
-    // gives no vsync: from then on wait out the rest of each period here.
-    uint64_t now = SDL_GetPerformanceCounter();
-    if (last_present != 0) {
-        double gap = static_cast<double>(now - last_present);
-        if (!pace && presents < 120) {
-            ++presents;
-            if (gap < period_ticks * 0.5 && ++early_presents >= 30) pace = true;
-        }
-        if (pace && gap < period_ticks) {
-            double wait_ms = (period_ticks - gap) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
-            if (wait_ms >= 1.0) SDL_Delay(static_cast<Uint32>(wait_ms));
-            while (static_cast<double>(SDL_GetPerformanceCounter() - last_present) < period_ticks) {
-            }
-            now = SDL_GetPerformanceCounter();
-        }
+    // The bitmap is stored bottom row first, the texture top row first: its rows go in turned over,
+    // straight into the texture's memory.
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (width == texture_w && height == texture_h && SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+        uint8_t* row = static_cast<uint8_t*>(pixels);
+        for (int y = height - 1; y >= 0; --y, row += pitch)
+            std::memcpy(row, bits + static_cast<size_t>(y) * width, static_cast<size_t>(width) * 4);
+        SDL_UnlockTexture(texture);
     }
-    last_present = now;
+    // The texture covers the whole window, so nothing needs clearing first. The scaling is done now,
+    // before the wait for the refresh, so that the present itself is quick.
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderFlush(renderer);
+    pacer.wait();
+    SDL_RenderPresent(renderer);
+    pacer.presented();
     return 1;
 }
 
@@ -140,6 +128,7 @@ void plat_window_close()
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
+    texture_w = texture_h = 0;
 }
 
 void plat_window_pump(plat_event_handler handler)
@@ -174,9 +163,4 @@ void plat_window_pump(plat_event_handler handler)
 
 int plat_caps_lock() { return (SDL_GetModState() & KMOD_CAPS) != 0; }
 
-double plat_display_refresh_hz()
-{
-    SDL_DisplayMode mode;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.refresh_rate <= 0) return 60;
-    return mode.refresh_rate;
-}
+double plat_display_refresh_hz() { return SDL_WasInit(SDL_INIT_VIDEO) ? present_refresh_hz(window) : 60; }

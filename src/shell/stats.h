@@ -6,14 +6,19 @@
 // Forgets everything recorded; the display refreshes refresh_hz times a second (the virtual clock's fps
 // offline). The real clock starts now.
 void stats_start(double refresh_hz);
-// One frame of part `part` (0..6): milliseconds spent rendering, waiting for the display and showing it.
+// One frame of part `part` (0..6): milliseconds spent rendering, waiting for the display and showing it,
+// called once per frame right after it was shown. The time since the previous call is the frame's
+// interval on screen: it also holds whatever the main loop did between two frames.
 void stats_frame(int part, double render_ms, double wait_ms, double present_ms);
 
 enum { STATS_RENDER, STATS_WAIT, STATS_PRESENT, STATS_TOTAL, STATS_KINDS };
 struct stats_summary {
     int frames;
     double mean_ms[STATS_KINDS], p95_ms[STATS_KINDS], worst_ms[STATS_KINDS];
-    int missed;  // frames that took more than one and a half refresh periods: they missed a refresh
+    int missed;  // frames whose time or interval was over one and a half refresh periods: they missed a refresh
+    // The part's change: the worst frame time or interval over its first half second (its first frame's
+    // interval holds the step from the part before).
+    double change_worst_ms;
 };
 // The summary of one part, or of the whole show for part -1.
 stats_summary stats_part(int part);
