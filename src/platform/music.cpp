@@ -39,15 +39,18 @@ int mix_rate = PLAT_MUSIC_RATE;  // frames per second of the sound being rendere
 plat_sound_choice choice;
 bool use_choice = false;
 
-// Rendering buffers, kept between calls so that playing does not allocate on every frame.
-std::vector<int16_t> scratch, poll_buffer;
-
 struct due_mark {
     uint64_t due;  // performance counter value when heard
     int value, order, row;
 };
 std::mutex queue_lock;
 std::deque<due_mark> queue;
+
+// Rendering buffers and the marks due, kept between calls so that playing does not allocate on every frame.
+std::vector<int16_t> scratch, poll_buffer;
+std::vector<due_mark> ready;
+// The rate of silent playing in real time.
+constexpr int SILENT_RATE = 8000;
 
 // Renders count frames into out (which may be null to discard), in chunks of at most a quarter row, and
 // hands each newly reached row's marks to `found` with the frame offset where the row began.
@@ -198,6 +201,8 @@ int plat_music_play(int order, int row, bool report_first_row, plat_mark_handler
     queue.clear();
     mix_rate = PLAT_MUSIC_RATE;
     if (mode == PLAT_AUDIO_DEVICE && !open_device()) mode = PLAT_AUDIO_SILENT;
+    // Heard by no one, the music is rendered only to keep its rows and marks in time: a low rate will do.
+    if (mode == PLAT_AUDIO_SILENT) mix_rate = SILENT_RATE;
     started_at = SDL_GetPerformanceCounter();
     playing = true;
     if (device) SDL_PauseAudioDevice(device, 0);
@@ -209,7 +214,7 @@ int plat_music_poll()
     if (!playing) return 1;
     if (mode == PLAT_AUDIO_DEVICE) {
         uint64_t now = SDL_GetPerformanceCounter();
-        std::vector<due_mark> ready;
+        ready.clear();
         {
             std::lock_guard<std::mutex> hold(queue_lock);
             while (!queue.empty() && queue.front().due <= now) {
@@ -227,7 +232,7 @@ int plat_music_poll()
         target = static_cast<uint64_t>(std::max<int64_t>(0, plat_clock_reads())) * PLAT_MUSIC_RATE / static_cast<uint64_t>(fps);
     } else {
         double seconds = static_cast<double>(SDL_GetPerformanceCounter() - started_at) / SDL_GetPerformanceFrequency();
-        target = static_cast<uint64_t>(seconds * PLAT_MUSIC_RATE);
+        target = static_cast<uint64_t>(seconds * mix_rate);
     }
     if (target > rendered) {
         size_t wanted = static_cast<size_t>(target - rendered) * 2;
