@@ -10,10 +10,14 @@
 #include "io/io.h"
 #include "math/tokenizer.h"
 
-// Writes the input to this process's scratch file, makes plain files current and returns the file's name.
+// Writes the input to this process's scratch file (removed when the process exits), makes plain files
+// current and returns the file's name.
 inline const char* fuzz_input_file(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/velmora_fuzz_" + std::to_string(getpid()) + ".bin";
+    static const std::string path = [] {
+        std::atexit([] { std::remove(("/tmp/velmora_fuzz_" + std::to_string(getpid()) + ".bin").c_str()); });
+        return "/tmp/velmora_fuzz_" + std::to_string(getpid()) + ".bin";
+    }();
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) std::abort();
     if (size && std::fwrite(data, 1, size, f) != size) std::abort();

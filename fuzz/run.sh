@@ -9,20 +9,25 @@ seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_archive fuzz_tga fuzz_spline fuzz_v3o fuzz_rrm)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_archive fuzz_tga fuzz_spline fuzz_v3o fuzz_rrm fuzz_xm fuzz_morph)
 
-# Seeds: the builder's members sorted by kind, and the whole archive for the driver.
+# Seeds: the builder's members sorted by kind, the whole archive for the driver, the show's module for the
+# music layer, and small ones of both.
 seeds=$build/fuzz-seeds
 rm -rf "$seeds"
-mkdir -p "$seeds/members" "$seeds/fuzz_archive" "$seeds/fuzz_tga" "$seeds/fuzz_spline" "$seeds/fuzz_v3o" "$seeds/fuzz_rrm"
+mkdir -p "$seeds/members" "$seeds/fuzz_archive" "$seeds/fuzz_tga" "$seeds/fuzz_spline" "$seeds/fuzz_v3o" "$seeds/fuzz_rrm" \
+  "$seeds/fuzz_xm" "$seeds/fuzz_morph"
 ASAN_OPTIONS=detect_leaks=0 "$build/mkdata" --members "$seeds/members" >/dev/null
 ASAN_OPTIONS=detect_leaks=0 "$build/mkdata" "$seeds/fuzz_archive/data.wef" >/dev/null
+ASAN_OPTIONS=detect_leaks=0 "$build/mkmusic" "$seeds/fuzz_xm/music.xm" >/dev/null
+ASAN_OPTIONS=detect_leaks=0 "$build/fuzz/fuzz_seeds" "$seeds" >/dev/null
 for f in "$seeds"/members/*; do
   case "${f##*.}" in
     tga|TGA) cp "$f" "$seeds/fuzz_tga/" ;;
     sp|SP) cp "$f" "$seeds/fuzz_spline/" ;;
     V3O|v3o) cp "$f" "$seeds/fuzz_v3o/" ;;
     RRM|rrm) cp "$f" "$seeds/fuzz_rrm/" ;;
+    SCX|32B) cp "$f" "$seeds/fuzz_morph/" ;;
   esac
 done
 

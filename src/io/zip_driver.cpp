@@ -14,6 +14,8 @@
 namespace {
 
 constexpr uint32_t sig_local = 0x04034B50, sig_central = 0x02014B50, sig_end = 0x06054B50;
+// The largest member unpacked, in bytes: the show's members are all below 1 MiB.
+constexpr uint32_t MEMBER_LIMIT = 8u << 20;
 
 struct local_entry {
     uint32_t signature;
@@ -323,9 +325,10 @@ io_file* zip_open(const char* name, const char* mode)
         error_code = ZIP_MEMBER_NOT_FOUND;
         return nullptr;
     }
-    // Sizes a deflate stream cannot reach (over about 1032 bytes out per byte in) mark a damaged header,
-    // and the in-memory copy must fit the handle's 32-bit size.
-    if (e->uncompressed > 0x7FFFFFF0u || e->uncompressed > static_cast<uint64_t>(e->compressed) * 1032 + 1024) {
+    // Sizes a deflate stream cannot reach (over about 1032 bytes out per byte in) mark a damaged header.
+    // A member is held whole in memory while it is read, and the loaders build their data beside it: one
+    // larger than MEMBER_LIMIT (far above any the show has) is refused rather than unpacked.
+    if (e->uncompressed > MEMBER_LIMIT || e->uncompressed > static_cast<uint64_t>(e->compressed) * 1032 + 1024) {
         error_code = ZIP_INFLATE_FAILED;
         return nullptr;
     }

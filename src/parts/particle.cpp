@@ -116,6 +116,7 @@ int particle_init()
     pixmap* loaded[5];
     if (!load_all(loaded, pictures, 5)) {
         std::printf("[PARTICLE]:Unable to load picture!\n");
+        for (pixmap* p : loaded) pixmap_release(p);
         return 0;
     }
     light[0] = loaded[0];
