@@ -44,38 +44,7 @@ void draw_icon(cairo_t* cr)
     cairo_fill(cr);
     cairo_pattern_destroy(halo);
 
-    // The ring.
-    set(cr, warm_white);
-    cairo_set_line_width(cr, 9);
-    cairo_arc(cr, cx, cy, 74, 0, 2 * pi);
-    cairo_stroke(cr);
-
-    // Eight points: long ones on the cardinal directions, short ones between; each point in two halves,
-    // a lit one and a shaded one, as an engraved rose is drawn.
-    for (int k = 7; k >= 0; --k) {
-        bool cardinal = k % 2 == 0;
-        double a = k * pi / 4 - pi / 2, len = cardinal ? 104 : 62, wid = cardinal ? 20 : 14;
-        double tx = cx + std::cos(a) * len, ty = cy + std::sin(a) * len;
-        for (int side = 0; side < 2; ++side) {
-            double b = a + (side ? pi / 2 : -pi / 2);
-            cairo_move_to(cr, cx, cy);
-            cairo_line_to(cr, tx, ty);
-            cairo_line_to(cr, cx + std::cos(b) * wid, cy + std::sin(b) * wid);
-            cairo_close_path(cr);
-            if (cardinal)
-                set(cr, side ? amber : warm_white);
-            else
-                set(cr, side ? scale(teal, 0.8) : mix(teal, warm_white, 0.45));
-            cairo_fill(cr);
-        }
-    }
-    // The hub.
-    set(cr, deep_blue);
-    cairo_arc(cr, cx, cy, 11, 0, 2 * pi);
-    cairo_fill_preserve(cr);
-    set(cr, amber);
-    cairo_set_line_width(cr, 5);
-    cairo_stroke(cr);
+    draw_rose(cr, cx, cy, 104, 5);
 }
 
 } // namespace

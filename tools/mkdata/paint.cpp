@@ -126,3 +126,36 @@ void add_glow(picture& p, int radius, rgb tint, double strength)
     }
 }
 
+
+void draw_rose(cairo_t* cr, double cx, double cy, double size, double hub_line)
+{
+    auto set = [cr](rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); };
+    double k = size / 104.0;
+    set(warm_white);
+    cairo_set_line_width(cr, 9 * k);
+    cairo_arc(cr, cx, cy, 74 * k, 0, 2 * pi);
+    cairo_stroke(cr);
+    for (int i = 7; i >= 0; --i) {
+        bool cardinal = i % 2 == 0;
+        double a = i * pi / 4 - pi / 2, len = (cardinal ? 104 : 62) * k, wid = (cardinal ? 20 : 14) * k;
+        double tx = cx + std::cos(a) * len, ty = cy + std::sin(a) * len;
+        for (int side = 0; side < 2; ++side) {
+            double b = a + (side ? pi / 2 : -pi / 2);
+            cairo_move_to(cr, cx, cy);
+            cairo_line_to(cr, tx, ty);
+            cairo_line_to(cr, cx + std::cos(b) * wid, cy + std::sin(b) * wid);
+            cairo_close_path(cr);
+            if (cardinal)
+                set(side ? amber : warm_white);
+            else
+                set(side ? scale(teal, 0.8) : mix(teal, warm_white, 0.45));
+            cairo_fill(cr);
+        }
+    }
+    set(deep_blue);
+    cairo_arc(cr, cx, cy, 11 * k, 0, 2 * pi);
+    cairo_fill_preserve(cr);
+    set(amber);
+    cairo_set_line_width(cr, hub_line);
+    cairo_stroke(cr);
+}

@@ -41,3 +41,7 @@ void centred_text(cairo_t* cr, const char* text, const char* font, double cx, do
 // A soft glow around the bright parts of a picture: a box-blurred luminance (radius, three passes) added
 // back in the tint times strength.
 void add_glow(picture& p, int radius, rgb tint, double strength);
+// The show's compass rose centred on (cx, cy): a ring and eight points, long ones on the cardinal
+// directions, each point in a lit and a shaded half, and a hub ringed with a line hub_line wide; `size` is
+// the length of the long points (104 on the 256-pixel icon, whose proportions every size keeps).
+void draw_rose(cairo_t* cr, double cx, double cy, double size, double hub_line);

@@ -29,40 +29,6 @@ constexpr std::array<uint32_t, 16> palette = {
     0x3F3834, 0x6E5E4C, 0x707888, 0xB0782E, 0xFFA838, 0x1A6070, 0xCEBFA2, 0xFFEDCC,
 };
 
-// The compass rose: ring and eight points, long ones on the cardinal directions, each point in a lit and
-// a shaded half; `size` is the length of the long points.
-void draw_rose(cairo_t* cr, double cx, double cy, double size)
-{
-    double k = size / 104.0;  // the icon's proportions
-    set(cr, warm_white);
-    cairo_set_line_width(cr, 9 * k);
-    cairo_arc(cr, cx, cy, 74 * k, 0, 2 * pi);
-    cairo_stroke(cr);
-    for (int i = 7; i >= 0; --i) {
-        bool cardinal = i % 2 == 0;
-        double a = i * pi / 4 - pi / 2, len = (cardinal ? 104 : 62) * k, wid = (cardinal ? 20 : 14) * k;
-        double tx = cx + std::cos(a) * len, ty = cy + std::sin(a) * len;
-        for (int side = 0; side < 2; ++side) {
-            double b = a + (side ? pi / 2 : -pi / 2);
-            cairo_move_to(cr, cx, cy);
-            cairo_line_to(cr, tx, ty);
-            cairo_line_to(cr, cx + std::cos(b) * wid, cy + std::sin(b) * wid);
-            cairo_close_path(cr);
-            if (cardinal)
-                set(cr, side ? amber : warm_white);
-            else
-                set(cr, side ? scale(teal, 0.8) : mix(teal, warm_white, 0.45));
-            cairo_fill(cr);
-        }
-    }
-    set(cr, deep_blue);
-    cairo_arc(cr, cx, cy, 11 * k, 0, 2 * pi);
-    cairo_fill_preserve(cr);
-    set(cr, amber);
-    cairo_set_line_width(cr, 4 * k);
-    cairo_stroke(cr);
-}
-
 // Small lettering centred on (cx, cy), hinted to the pixel grid so it stays sharp at this size.
 void crisp_text(cairo_t* cr, const char* text, const char* font, double cx, double cy, double spacing)
 {
@@ -182,7 +148,7 @@ picture draw_scene()
         cairo_push_group(cr);
         cairo_translate(cr, 0, 2 * horizon);
         cairo_scale(cr, 1, -1);
-        draw_rose(cr, rose_x, rose_y, 25);
+        draw_rose(cr, rose_x, rose_y, 25, 4 * 25 / 104.0);
         cairo_pop_group_to_source(cr);
         cairo_pattern_t* fade = cairo_pattern_create_linear(0, horizon, 0, horizon + 26);
         cairo_pattern_add_color_stop_rgba(fade, 0, 0, 0, 0, 0.35);
@@ -190,7 +156,7 @@ picture draw_scene()
         cairo_mask(cr, fade);
         cairo_pattern_destroy(fade);
         cairo_restore(cr);
-        draw_rose(cr, rose_x, rose_y, 25);
+        draw_rose(cr, rose_x, rose_y, 25, 4 * 25 / 104.0);
     });
 
     // The title over the dark water, warm white with an amber glow.
