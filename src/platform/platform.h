@@ -23,6 +23,11 @@ int64_t plat_clock_reads();
 int plat_clock_fps();
 // Sleeps for ms milliseconds.
 void plat_sleep_ms(int ms);
+// The processor time the host of this virtual machine has kept from it since the machine started, in
+// seconds summed over its processors (the system's "steal"); -1 where the system does not say.
+double plat_stolen_seconds();
+// How many processors the program can run on.
+int plat_processor_count();
 
 // ---- message box --------------------------------------------------------------------------------
 // Shows a modal box with an OK button (when a display is available and boxes are allowed) and always
@@ -65,6 +70,13 @@ void plat_window_scale(int factor);
 // Benchmarks: 0 presents, in the window and full screen, without waiting for the display's refresh;
 // 1 (the default) paces them as described.
 void plat_present_pacing(int on);
+// What the pacing of presents has cost so far, in milliseconds: the time slept waiting for refreshes, and
+// the part of those sleeps that ran on past the refresh they waited for (the system woke the program late).
+struct plat_pacing_totals {
+    double slept_ms;
+    double woke_late_ms;
+};
+plat_pacing_totals plat_present_pacing_totals();
 
 // ---- music player ----
 // How the music is heard: through the sound device (a silent real-time clock when there is none), a

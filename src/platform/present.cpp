@@ -12,6 +12,7 @@
 namespace {
 
 bool pacing_on = true;
+plat_pacing_totals totals{};  // over every pacer: the window's and full screen's
 
 // True when the renderer draws through OpenGL that the processor rasterises (Mesa's llvmpipe, softpipe
 // and swrast, or a driver that says it is a software rasteriser).
@@ -36,6 +37,8 @@ bool software_opengl(SDL_Renderer* renderer)
 } // namespace
 
 void plat_present_pacing(int on) { pacing_on = on != 0; }
+
+plat_pacing_totals plat_present_pacing_totals() { return totals; }
 
 SDL_Renderer* present_renderer(SDL_Window* window, bool* vsync)
 {
@@ -76,7 +79,13 @@ void present_pacer::start(double hz, bool vsync)
 void present_pacer::wait()
 {
     if (!pacing_ || !pacing_on || next_ == clock::time_point{}) return;
-    if (clock::now() < next_) std::this_thread::sleep_until(next_);
+    const clock::time_point before = clock::now();
+    if (before >= next_) return;
+    std::this_thread::sleep_until(next_);
+    const clock::time_point after = clock::now();
+    using ms = std::chrono::duration<double, std::milli>;
+    totals.slept_ms += ms(after - before).count();
+    totals.woke_late_ms += ms(after - next_).count();
 }
 
 void present_pacer::presented()

@@ -23,7 +23,8 @@ public:
     using clock = std::chrono::steady_clock;
     // Forgets the schedule; the display refreshes hz times a second; vsync: presents are said to wait for it.
     void start(double hz, bool vsync);
-    // When pacing, sleeps until the next refresh is due (no wait before the first present).
+    // When pacing, sleeps until the next refresh is due (no wait before the first present); the sleep is
+    // added to plat_present_pacing_totals.
     void wait();
     // After each present.
     void presented();

@@ -205,12 +205,17 @@ int demo_main(const char* driver_name, const show_part* parts)
         uint64_t t0 = plat_real_counter();
         if (p.render) p.render(frame);
         uint64_t t1 = plat_real_counter();
+        const plat_pacing_totals rendered = plat_present_pacing_totals();
         if (!(p.flags & PART_NO_WAIT)) display_control(DISPLAY_WAIT, nullptr);
         uint64_t t2 = plat_real_counter();
+        const plat_pacing_totals waited = plat_present_pacing_totals();
         show(frame);
         uint64_t t3 = plat_real_counter();
-        stats_frame(part, static_cast<double>(t1 - t0) * tick_ms, static_cast<double>(t2 - t1) * tick_ms,
-                    static_cast<double>(t3 - t2) * tick_ms);
+        const plat_pacing_totals shown = plat_present_pacing_totals();
+        // The window paces inside its present: that sleep is waiting for the display too, not showing.
+        const double slept_showing = shown.slept_ms - waited.slept_ms;
+        stats_frame(part, static_cast<double>(t1 - t0) * tick_ms, static_cast<double>(t2 - t1) * tick_ms + slept_showing,
+                    static_cast<double>(t3 - t2) * tick_ms - slept_showing, shown.woke_late_ms - rendered.woke_late_ms);
         if (p.flags & PART_CLEAR_AFTER) mem_set32(frame->pixels, 0, static_cast<uint32_t>(frame->width * frame->height));
         if (sync_fired(MARK_NEXT_PART)) ++part;
         if (part == PART_COUNT) return end_sequence();

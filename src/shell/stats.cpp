@@ -13,18 +13,39 @@ struct frame_record {
     int part;
     double ms[STATS_KINDS];
     double interval_ms;  // since the previous frame was shown; 0 for the first
+    double woke_late_ms;
 };
 std::vector<frame_record> frames;
 double period_ms = 1000.0 / 60;
 uint64_t started_ticks = 0;
 uint64_t last_frame_ticks = 0;
 std::clock_t started_cpu = 0;
+double started_stolen = -1;
 
 // How long a frame kept the picture from moving on: its own time, or the time since the frame before when
 // that is longer (the main loop's work between frames counts as well).
 double frame_span(const frame_record& f)
 {
     return f.ms[STATS_TOTAL] > f.interval_ms ? f.ms[STATS_TOTAL] : f.interval_ms;
+}
+
+// Real seconds since stats_start.
+double seconds_since_start()
+{
+    uint64_t f = plat_real_counter_frequency();
+    return f ? static_cast<double>(plat_real_counter() - started_ticks) / static_cast<double>(f) : 0.0;
+}
+
+// Where most of a frame's time went beyond its ordinary wait for the refresh: the wait running on past
+// the refresh, showing the frame, or the program's own work (rendering, and the main loop's work between
+// the frame before and this one).
+enum late_cause { LATE_WOKE, LATE_SHOW, LATE_OWN };
+late_cause cause(const frame_record& f)
+{
+    const double between = f.interval_ms > f.ms[STATS_TOTAL] ? f.interval_ms - f.ms[STATS_TOTAL] : 0.0;
+    const double own = f.ms[STATS_RENDER] + between;
+    if (f.woke_late_ms >= own && f.woke_late_ms >= f.ms[STATS_PRESENT]) return LATE_WOKE;
+    return f.ms[STATS_PRESENT] >= own ? LATE_SHOW : LATE_OWN;
 }
 
 } // namespace
@@ -37,16 +58,18 @@ void stats_start(double refresh_hz)
     started_ticks = plat_real_counter();
     last_frame_ticks = 0;
     started_cpu = std::clock();
+    started_stolen = plat_stolen_seconds();
 }
 
-void stats_frame(int part, double render_ms, double wait_ms, double present_ms)
+void stats_frame(int part, double render_ms, double wait_ms, double present_ms, double woke_late_ms)
 {
     uint64_t now = plat_real_counter();
     uint64_t f = plat_real_counter_frequency();
     double interval = 0.0;
     if (last_frame_ticks && f) interval = static_cast<double>(now - last_frame_ticks) * 1000.0 / static_cast<double>(f);
     last_frame_ticks = now;
-    frames.push_back({part, {render_ms, wait_ms, present_ms, render_ms + wait_ms + present_ms}, interval});
+    frames.push_back({part, {render_ms, wait_ms, present_ms, render_ms + wait_ms + present_ms}, interval,
+                      woke_late_ms});
 }
 
 stats_summary stats_part(int part)
@@ -65,7 +88,14 @@ stats_summary stats_part(int part)
         // Waiting for the display paces every frame to about one refresh; a frame that took more than one
         // and a half has missed a refresh and stayed on screen twice as long.
         const double span = frame_span(f);
-        if (span > 1.5 * period_ms) ++s.missed;
+        if (span > 1.5 * period_ms) {
+            ++s.missed;
+            switch (cause(f)) {
+            case LATE_WOKE: ++s.missed_woke_late; break;
+            case LATE_SHOW: ++s.missed_show; break;
+            case LATE_OWN: ++s.missed_own; break;
+            }
+        }
         if (run < change_frames && span > s.change_worst_ms) s.change_worst_ms = span;
     }
     for (int k = 0; k < STATS_KINDS && s.frames > 0; ++k) {
@@ -80,23 +110,39 @@ stats_summary stats_part(int part)
     return s;
 }
 
+int stats_frame_count() { return static_cast<int>(frames.size()); }
+
+double stats_frame_ms(int i, int kind)
+{
+    return i >= 0 && i < stats_frame_count() && kind >= 0 && kind < STATS_KINDS ? frames[static_cast<size_t>(i)].ms[kind]
+                                                                                 : 0.0;
+}
+
 double stats_cpu_share()
 {
-    uint64_t f = plat_real_counter_frequency();
-    double wall = f ? static_cast<double>(plat_real_counter() - started_ticks) / static_cast<double>(f) : 0.0;
+    double wall = seconds_since_start();
     double cpu = static_cast<double>(std::clock() - started_cpu) / CLOCKS_PER_SEC;
     return wall > 0 ? cpu / wall : 0.0;
 }
 
+double stats_stolen_share()
+{
+    double wall = seconds_since_start();
+    double stolen = plat_stolen_seconds();
+    if (started_stolen < 0 || stolen < 0 || wall <= 0) return -1;
+    return (stolen - started_stolen) / (wall * plat_processor_count());
+}
+
 void stats_print(FILE* out)
 {
-    std::fprintf(out, "%-10s %7s  %-23s %-23s %-23s %5s %s\n", "part", "frames", "render mean/95%/worst",
-                 "wait mean/95%/worst", "show mean/95%/worst", "late", "change worst");
+    std::fprintf(out, "%-10s %7s  %-23s %-23s %-23s %5s %-14s %s\n", "part", "frames", "render mean/95%/worst",
+                 "wait mean/95%/worst", "show mean/95%/worst", "late", "woke/show/own", "change worst");
     auto row = [out](const char* name, const stats_summary& s) {
         std::fprintf(out, "%-10s %7d ", name, s.frames);
         for (int k : {STATS_RENDER, STATS_WAIT, STATS_PRESENT})
             std::fprintf(out, " %6.2f %6.2f %6.2f ms", s.mean_ms[k], s.p95_ms[k], s.worst_ms[k]);
-        std::fprintf(out, " %5d %9.2f ms\n", s.missed, s.change_worst_ms);
+        std::fprintf(out, " %5d %4d/%4d/%4d %9.2f ms\n", s.missed, s.missed_woke_late, s.missed_show, s.missed_own,
+                     s.change_worst_ms);
     };
     for (int p = 0; p < PART_COUNT; ++p) {
         stats_summary s = stats_part(p);
@@ -104,7 +150,13 @@ void stats_print(FILE* out)
     }
     row("show", stats_part(-1));
     std::fprintf(out, "late: frames that took, or came more than, one and a half refreshes (%.2f ms) after the one "
-                      "before; change worst: the worst of those times over a part's first half second\n",
+                      "before, by where most of their time went: the wait for the refresh woke late, showing the "
+                      "frame, or the program's own work (rendering, the main loop between frames); change worst: "
+                      "the worst of those times over a part's first half second\n",
                  1.5 * period_ms);
     std::fprintf(out, "cpu share: %.0f%% of one core\n", 100.0 * stats_cpu_share());
+    const double stolen = stats_stolen_share();
+    if (stolen >= 0)
+        std::fprintf(out, "stolen: %.1f%% of the machine's processor time was kept by its host (virtual machines)\n",
+                     100.0 * stolen);
 }

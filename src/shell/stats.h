@@ -7,22 +7,34 @@
 // offline). The real clock starts now.
 void stats_start(double refresh_hz);
 // One frame of part `part` (0..6): milliseconds spent rendering, waiting for the display and showing it,
-// called once per frame right after it was shown. The time since the previous call is the frame's
-// interval on screen: it also holds whatever the main loop did between two frames.
-void stats_frame(int part, double render_ms, double wait_ms, double present_ms);
+// called once per frame right after it was shown; woke_late_ms: how much of the wait ran on past the
+// refresh it waited for, because the system let the program run again only then. The time since the
+// previous call is the frame's interval on screen: it also holds whatever the main loop did between two
+// frames.
+void stats_frame(int part, double render_ms, double wait_ms, double present_ms, double woke_late_ms = 0);
 
 enum { STATS_RENDER, STATS_WAIT, STATS_PRESENT, STATS_TOTAL, STATS_KINDS };
 struct stats_summary {
     int frames;
     double mean_ms[STATS_KINDS], p95_ms[STATS_KINDS], worst_ms[STATS_KINDS];
     int missed;  // frames whose time or interval was over one and a half refresh periods: they missed a refresh
+    // The missed frames by where most of their time went: a wait that woke late, showing the frame (the
+    // present and the display server behind it), or the program's own work (rendering, and the main loop
+    // between frames). They add up to `missed`.
+    int missed_woke_late, missed_show, missed_own;
     // The part's change: the worst frame time or interval over its first half second (its first frame's
     // interval holds the step from the part before).
     double change_worst_ms;
 };
 // The summary of one part, or of the whole show for part -1.
 stats_summary stats_part(int part);
+// The frames recorded since stats_start, and the time of frame i (0 = the first) of the given kind.
+int stats_frame_count();
+double stats_frame_ms(int i, int kind);
 // The process's CPU time divided by the real time since stats_start (1.0 = one core busy all the time).
 double stats_cpu_share();
+// The share of the machine's processor time that its host kept from it since stats_start (a virtual
+// machine's steal: while it lasts nothing of the program runs on that processor); -1 where unknown.
+double stats_stolen_share();
 // Writes a table of every part that showed frames and the whole show, then the CPU share.
 void stats_print(FILE* out);
