@@ -157,6 +157,6 @@ void stats_print(FILE* out)
     std::fprintf(out, "cpu share: %.0f%% of one core\n", 100.0 * stats_cpu_share());
     const double stolen = stats_stolen_share();
     if (stolen >= 0)
-        std::fprintf(out, "stolen: %.1f%% of the machine's processor time was kept by its host (virtual machines)\n",
+        std::fprintf(out, "stolen by the host: %.1f%% of the machine's processor time, as the system reports it (virtual machines)\n",
                      100.0 * stolen);
 }
