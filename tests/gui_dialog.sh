@@ -5,11 +5,6 @@
 # a completed sound set-up stays in use after a cancelled one.
 set -euo pipefail
 velmora=$1
-work=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-
 source "$(dirname "$0")/virtual_desktop.sh"
 start_desktop
 eval "$(xdotool getdisplaygeometry --shell | sed 's/^/SCREEN_/')"

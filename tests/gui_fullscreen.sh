@@ -7,14 +7,9 @@
 # for a person to look at.
 set -euo pipefail
 velmora=$1
-work=$(mktemp -d)
+source "$(dirname "$0")/virtual_desktop.sh"
 shots=${GUI_SHOTS:-$work}
 mkdir -p "$shots"
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-
-source "$(dirname "$0")/virtual_desktop.sh"
 start_desktop
 
 # Mean brightness (0-255) of a region of a picture.

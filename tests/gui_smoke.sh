@@ -3,11 +3,6 @@
 # multiple of 320x240, Escape ends the show with exit code 0, and so does the window's close box.
 set -euo pipefail
 velmora=$1
-work=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-
 source "$(dirname "$0")/virtual_desktop.sh"
 start_desktop
 

@@ -1,5 +1,10 @@
 # Sourced by the GUI tests: a virtual X display with a window manager, set up by the test itself.
-# The caller sets `work` (a scratch folder) and `pids` (an array, killed by its cleanup trap).
+# Sourcing it makes `work` (a scratch folder) and `pids` (the processes started for the test); both go
+# when the test ends, however it ends.
+work=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
 
 # Starts Xvfb at 1280x1024 and openbox on a free display and points DISPLAY at it; sound goes nowhere and
 # SDL picks its X11 video driver whatever the caller's environment says.
