@@ -16,18 +16,27 @@
 
 namespace {
 
-void BM_OfflineShow(benchmark::State& state)
+// The show's files lie beside the program, one folder above the benchmarks.
+void enter_data_folder(benchmark::State& state)
 {
-    // The show's files lie beside the program, one folder above the benchmarks.
     plat_enter_program_dir();
     if (access("data.wef", R_OK) != 0 && chdir("..") != 0) state.SkipWithError("no data folder");
-    for (auto _ : state) {
-        iodm_current();
-        iodm_select("stdio");  // the archive is read as a plain file first, as at the program's start
-        record_go_offline(60);
-        capture_set_sink(nullptr);  // no shots: the show plays to its end
-        demo_main("capture");
-    }
+}
+
+// The whole show, offline at 60 frames a second, to its end.
+void play_show_offline()
+{
+    iodm_current();
+    iodm_select("stdio");  // the archive is read as a plain file first, as at the program's start
+    record_go_offline(60);
+    capture_set_sink(nullptr);  // no shots: the show plays to its end
+    demo_main("capture");
+}
+
+void BM_OfflineShow(benchmark::State& state)
+{
+    enter_data_folder(state);
+    for (auto _ : state) play_show_offline();
     double show_seconds = static_cast<double>(plat_clock_reads()) / 60.0;
     state.counters["show_s"] = show_seconds;
     state.counters["x_realtime"] =
@@ -42,16 +51,11 @@ BENCHMARK(BM_OfflineShow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseReal
 // beside the worst single time seen.
 void BM_WorstFrame(benchmark::State& state)
 {
-    plat_enter_program_dir();
-    if (access("data.wef", R_OK) != 0 && chdir("..") != 0) state.SkipWithError("no data folder");
+    enter_data_folder(state);
     std::vector<double> fastest;
     double worst_seen = 0;
     for (auto _ : state) {
-        iodm_current();
-        iodm_select("stdio");
-        record_go_offline(60);
-        capture_set_sink(nullptr);
-        demo_main("capture");
+        play_show_offline();
         const int n = stats_frame_count();
         if (fastest.empty()) fastest.assign(static_cast<size_t>(n), 1e9);
         for (int i = 0; i < n && i < static_cast<int>(fastest.size()); ++i) {
