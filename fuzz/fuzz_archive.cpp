@@ -5,7 +5,7 @@
 
 #include "common/constants.h"
 #include "fuzz_input.h"
-#include "image/memory.h"
+#include "common/memory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "fixtures.h"
-#include "image/memory.h"
+#include "common/memory.h"
 #include "io/io.h"
 #include "math/mesh.h"
 

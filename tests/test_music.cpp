@@ -17,7 +17,7 @@
 #include "shell/record.h"
 #include "shell/shell.h"
 #include "shell/show.h"
-#include "shell/sync.h"
+#include "common/sync.h"
 #include "xm.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "parts/raytracer_internal.h"
 #include "parts/parts.h"
 #include "shell/shell.h"
-#include "shell/sync.h"
+#include "common/sync.h"
 
 namespace {
 

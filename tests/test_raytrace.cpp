@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "image/memory.h"
+#include "common/memory.h"
 #include "io/io.h"
 #include "math/tokenizer.h"
 #include "raytrace/rrm.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "parts/raytracer_internal.h"
-#include "shell/sync.h"
+#include "common/sync.h"
 
 namespace {
 

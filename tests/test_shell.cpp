@@ -18,7 +18,7 @@
 #include "shell/shell.h"
 #include "shell/show.h"
 #include "shell/stats.h"
-#include "shell/sync.h"
+#include "common/sync.h"
 
 namespace {
 

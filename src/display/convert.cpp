@@ -1,6 +1,6 @@
 #include "display/convert.h"
 
-#include "image/memory.h"
+#include "common/memory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/memory.h"
+#include "common/memory.h"
 
 // A 32-bit pixel: red in bits 0-7, green 8-15, blue 16-23, a fourth byte in 24-31 (0xFF after clearing).
 struct pixmap {

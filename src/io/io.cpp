@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "image/memory.h"
+#include "common/memory.h"
 #include "io/io.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "image/memory.h"
+#include "common/memory.h"
 #include "io/io.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "image/memory.h"
+#include "common/memory.h"
 #include "io/io.h"
 #include "io/pkcipher.h"
 

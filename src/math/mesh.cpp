@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <cstring>
 
-#include "image/memory.h"
+#include "common/memory.h"
 #include "io/io.h"
 
 int mesh_error = 0;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "image/memory.h"
+#include "common/memory.h"
 #include "io/io.h"
 #include "math/tokenizer.h"
 

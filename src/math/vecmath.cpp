@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/constants.h"
-#include "image/memory.h"
+#include "common/memory.h"
 
 float* sin_table = nullptr;
 

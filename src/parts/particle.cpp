@@ -12,7 +12,7 @@
 #include "parts/timing.h"
 #include "parts/particle_internal.h"
 #include "shell/shell.h"
-#include "shell/sync.h"
+#include "common/sync.h"
 
 namespace {
 

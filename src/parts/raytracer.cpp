@@ -11,7 +11,7 @@
 #include "parts/timing.h"
 #include "raytrace/tracer.h"
 #include "shell/shell.h"
-#include "shell/sync.h"
+#include "common/sync.h"
 
 namespace {
 

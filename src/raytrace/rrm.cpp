@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "image/memory.h"
+#include "common/memory.h"
 #include "io/io.h"
 #include "math/tokenizer.h"
 #include "raytrace/tracer.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "image/memory.h"
+#include "common/memory.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The music layer: the module played by the player, its sync marks recorded in the sync table.
 #pragma once
-#include "shell/sync.h"
+#include "common/sync.h"
 
 // Starts the sound system. 1 on success.
 int music_startup();

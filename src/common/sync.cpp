@@ -1,4 +1,4 @@
-#include "shell/sync.h"
+#include "common/sync.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "image/memory.h"
+#include "common/memory.h"
 
 #include <climits>
 #include <cstdlib>
