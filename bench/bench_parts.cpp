@@ -7,9 +7,9 @@
 
 #include "io/io.h"
 #include "math/vecmath.h"
-#include "parts/parts.h"
+#include "parts/part.h"
 #include "platform/platform.h"
-#include "shell/shell.h"
+#include "common/showtime.h"
 
 namespace {
 

@@ -30,7 +30,9 @@ void play_show_offline()
     iodm_select("stdio");  // the archive is read as a plain file first, as at the program's start
     record_go_offline(60);
     capture_set_sink(nullptr);  // no shots: the show plays to its end
-    demo_main("capture");
+    show_options options;
+    options.driver_name = "capture";
+    demo_main(options);
 }
 
 void BM_OfflineShow(benchmark::State& state)

@@ -9,8 +9,8 @@
 #include "io/io.h"
 #include "math/vecmath.h"
 #include "parts/credits_internal.h"
-#include "parts/parts.h"
-#include "shell/shell.h"
+#include "parts/part.h"
+#include "common/showtime.h"
 
 namespace {
 

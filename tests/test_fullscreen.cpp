@@ -441,7 +441,9 @@ TEST_P(FullScreenShell, OpensTheDeepestDepthOffered)
             plat_music_output(PLAT_AUDIO_SILENT);
             plat_fs_offer_depth(c.offer);
             plat_fail(c.fail);
-            std::exit(demo_main("dx7", reporting_show()));
+            show_options options;
+            options.driver_name = "dx7";
+            std::exit(demo_main(options, reporting_show()));
         },
         ::testing::ExitedWithCode(0), c.expect);
 }

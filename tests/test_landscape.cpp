@@ -11,8 +11,8 @@
 #include "math/random.h"
 #include "math/vecmath.h"
 #include "parts/landscape_internal.h"
-#include "parts/parts.h"
-#include "shell/shell.h"
+#include "parts/part.h"
+#include "common/showtime.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "io/io.h"
 #include "math/vecmath.h"
 #include "parts/morph_internal.h"
-#include "parts/parts.h"
-#include "shell/shell.h"
+#include "parts/part.h"
+#include "common/showtime.h"
 
 namespace {
 

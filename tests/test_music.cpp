@@ -56,12 +56,11 @@ int run_show_recording_parts(int part = 0)
     static const part_renderer recorders[PART_COUNT] = {record_part<0>, record_part<1>, record_part<2>, record_part<3>,
                                                         record_part<4>, record_part<5>, record_part<6>};
     show_part parts[PART_COUNT];
-    for (int p = 0; p < PART_COUNT; ++p) parts[p] = {SHOW_SCRIPT[p].name, nullptr, show_parts[p].loading_step, recorders[p], 0};
+    for (int p = 0; p < PART_COUNT; ++p) parts[p] = {SHOW_SCRIPT[p].name, nullptr, nullptr, show_parts[p].loading_step, recorders[p], 0};
     frame_parts.clear();
-    first_part = part;
     prepare_offline_show();
     record_shots(::testing::TempDir().c_str(), nullptr, 0, 60);
-    return demo_main("capture", parts);
+    return demo_main(offline_options(part), parts);
 }
 
 } // namespace
@@ -144,6 +143,8 @@ bytes small_module(int rows, int mark_value = 0, int mark_row = 0)
 
 bytes module_without_marks() { return small_module(16); }
 
+// The part a failure case starts the show with (its arrange step may set it).
+int failure_first_part = 0;
 struct music_failure {
     const char* name;
     void (*arrange)();
@@ -156,7 +157,7 @@ const music_failure music_failures[] = {
     {"part beyond the marks",
      [] {
          in_folder_with_music(module_without_marks());
-         first_part = 3;
+         failure_first_part = 3;
      },
      "The music has no start for part 3."},
 };
@@ -173,7 +174,7 @@ TEST_P(MusicFailure, ShowsItsText)
         {
             f.arrange();
             prepare_offline_show();
-            std::exit(demo_main("capture"));
+            std::exit(demo_main(offline_options(failure_first_part)));
         },
         ::testing::ExitedWithCode(0), f.text);
 }
@@ -201,7 +202,7 @@ TEST(Music, WithoutMarksTheShowStaysInItsFirstPart)
             prepare_offline_show();
             double at = 20.0;  // well past the module's end
             record_shots(::testing::TempDir().c_str(), &at, 1, 60);
-            demo_main("capture", parts);
+            demo_main(offline_options(), parts);
             std::exit(frames == 1201 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -14,8 +14,8 @@
 #include "parts/dist_internal.h"
 #include "parts/particle_internal.h"
 #include "parts/raytracer_internal.h"
-#include "parts/parts.h"
-#include "shell/shell.h"
+#include "parts/part.h"
+#include "common/showtime.h"
 #include "common/sync.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "fixtures.h"
 #include "io/io.h"
-#include "parts/parts.h"
+#include "parts/part.h"
 #include "parts/scroller_internal.h"
-#include "shell/shell.h"
+#include "common/showtime.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "shell/setup.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -32,9 +31,13 @@ const setup_actions fake = {
     },
 };
 
+// The options the procedure writes into.
+show_options options;
+
 intptr_t send(unsigned message, uintptr_t wparam)
 {
-    return setup_procedure(nullptr, message, wparam, 0, const_cast<setup_actions*>(&fake));
+    setup_session session{&fake, &options};
+    return setup_procedure(nullptr, message, wparam, 0, &session);
 }
 intptr_t command(int id, int notification = 0)
 {
@@ -46,8 +49,7 @@ protected:
     void SetUp() override
     {
         seen = recorded{};
-        driver_choice = CHOICE_DX7;
-        sound_detect = 1;
+        options = show_options{};
     }
 };
 
@@ -57,7 +59,7 @@ TEST_F(SetupDialog, OpensWithDirectDraw7Checked)
 {
     EXPECT_EQ(send(PLAT_DIALOG_INIT, 0), 0);
     EXPECT_EQ(seen.checked, std::vector<std::string>{"1002..1004:1003"});
-    EXPECT_EQ(driver_choice, CHOICE_DX7);
+    EXPECT_EQ(options.driver_choice, CHOICE_DX7);
 }
 
 // Go and cancel end the dialog with the command's whole first parameter, notification code included.
@@ -72,7 +74,7 @@ TEST_F(SetupDialog, GoAndCancelEndWithTheCommandsFirstParameter)
         EXPECT_EQ(command(c.id, c.notification), 1);
         EXPECT_EQ(seen.ended, std::vector<intptr_t>{c.result}) << c.id << " " << c.notification;
     }
-    EXPECT_EQ(driver_choice, CHOICE_DX7);
+    EXPECT_EQ(options.driver_choice, CHOICE_DX7);
 }
 
 // The driver choice keeps the last radio button clicked; no radio command ends the dialog.
@@ -84,9 +86,9 @@ TEST_F(SetupDialog, DriverChoiceIsTheLastRadioButtonClicked)
     } cases[] = {{{}, CHOICE_DX7}, {{CHOICE_GDI}, CHOICE_GDI}, {{CHOICE_DX3, CHOICE_DX7}, CHOICE_DX7},
                  {{CHOICE_GDI, CHOICE_DX3}, CHOICE_DX3}};
     for (const auto& c : cases) {
-        driver_choice = CHOICE_DX7;
+        options.driver_choice = CHOICE_DX7;
         for (int id : c.clicks) EXPECT_EQ(command(id), 0);
-        EXPECT_EQ(driver_choice, c.choice);
+        EXPECT_EQ(options.driver_choice, c.choice);
     }
     EXPECT_TRUE(seen.ended.empty());
 }
@@ -96,13 +98,13 @@ TEST_F(SetupDialog, CompletedSoundSetUpTurnsDetectionOff)
 {
     seen.sound_answer = 0;
     EXPECT_EQ(command(SETUP_SOUND), 0);
-    EXPECT_EQ(sound_detect, 1);
+    EXPECT_EQ(options.sound_detect, 1);
     seen.sound_answer = 1;
     EXPECT_EQ(command(SETUP_SOUND), 0);
-    EXPECT_EQ(sound_detect, 0);
+    EXPECT_EQ(options.sound_detect, 0);
     seen.sound_answer = 0;
     EXPECT_EQ(command(SETUP_SOUND), 0);
-    EXPECT_EQ(sound_detect, 0);
+    EXPECT_EQ(options.sound_detect, 0);
     EXPECT_EQ(seen.sound_asked, 3);
     EXPECT_TRUE(seen.ended.empty());
 }
@@ -124,6 +126,6 @@ TEST_F(SetupDialog, AnythingElseDoesNothing)
     EXPECT_EQ(send(0x0200, SETUP_GO), 0);  // not a command, though its parameter looks like Go
     EXPECT_TRUE(seen.ended.empty() && seen.checked.empty() && seen.opened.empty());
     EXPECT_EQ(seen.sound_asked, 0);
-    EXPECT_EQ(driver_choice, CHOICE_DX7);
-    EXPECT_EQ(sound_detect, 1);
+    EXPECT_EQ(options.driver_choice, CHOICE_DX7);
+    EXPECT_EQ(options.sound_detect, 1);
 }

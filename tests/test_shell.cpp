@@ -33,11 +33,10 @@ struct show_copy {
 int run_offline(double until, const show_part* parts = nullptr)
 {
     prepare_offline_show();
-    first_part = 0;
     sync_clear();
     std::string dir = ::testing::TempDir();
     record_shots(dir.c_str(), &until, 1, 60);
-    return demo_main("capture", parts);
+    return demo_main(offline_options(), parts);
 }
 
 // The text as a regular expression that matches it literally.
@@ -141,7 +140,9 @@ TEST_P(StartupFailure, ShowsItsTextAndExitsWithZero)
             plat_message_boxes_enabled(false);
             f.arrange();
             if (std::string(f.driver) == "capture") record_go_offline(60);
-            std::exit(demo_main(f.driver, failure_show));
+            show_options options;
+            options.driver_name = f.driver;
+            std::exit(demo_main(options, failure_show));
         },
         ::testing::ExitedWithCode(0), f.text[0] == '^' ? std::string(f.text) : literally(f.text));
 }
@@ -211,9 +212,9 @@ TEST(Shell, MarkOneWalksThroughEveryPartAndEndsTheShow)
     EXPECT_EQ(visited, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
     for (int p = 0; p < PART_COUNT; ++p) EXPECT_EQ(stats_part(p).frames, 3) << "part " << p;  // --stats sees them
     EXPECT_EQ(beat_ms, 384);
-    EXPECT_NE(sin_table, nullptr);  // the sine table is the second loading step
-    ASSERT_NE(spare_frame, nullptr);
-    EXPECT_EQ(spare_frame->width, 320);
+    // The end handed back what loading made: the sine table (the second loading step) and the spare frame.
+    EXPECT_EQ(sin_table, nullptr);
+    EXPECT_EQ(spare_frame, nullptr);
 }
 
 TEST(Shell, ClockIsTheCounterInMilliseconds)

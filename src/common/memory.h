@@ -14,6 +14,11 @@ void* mem_get_aligned(size_t size, int k);
 void* mem_resize(void* block, size_t new_size);
 // Frees a block from mem_get; block must not be null. Returns 1.
 int mem_release(void* block);
+// Frees a block from mem_get, or nothing for null: for releasing what may not have been made.
+inline void mem_release_if(void* block)
+{
+    if (block) mem_release(block);
+}
 // The size asked for when the block was made or last resized.
 size_t mem_size(const void* block);
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "shell/shell.h"
+#include "common/showtime.h"
 
 namespace {
 

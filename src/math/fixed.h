@@ -11,6 +11,16 @@ inline int32_t fixed_add(int32_t a, int32_t b) { return static_cast<int32_t>(sta
 // Returns (a - b) mod 2^32 read as signed.
 inline int32_t fixed_sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
+// Returns trunc(v) toward zero, saturating at the 32-bit range; what is not a number gives 0. For values from
+// clocks and growing counters, where a cast of an out-of-range double would be undefined.
+inline int32_t trunc_sat(double v)
+{
+    if (!(v == v)) return 0;
+    if (v <= -2147483648.0) return INT32_MIN;
+    if (v >= 2147483647.0) return INT32_MAX;
+    return static_cast<int32_t>(v);
+}
+
 // Returns trunc(x * 2^bits) mod 2^32 read as signed; what cannot be a number (infinity, NaN) gives 0.
 inline int32_t fixed_from(double x, int bits)
 {

@@ -9,12 +9,19 @@ float* sin_table = nullptr;
 
 int build_sin_table()
 {
+    release_sin_table();
     float* t = static_cast<float*>(mem_get(20480 * sizeof(float)));
     if (!t) return 0;
     const double step = 0.0003834951969714103;  // 2*pi / 16384
     for (int i = 0; i < 20480; ++i) t[i] = static_cast<float>(std::sin(static_cast<long double>(i) * step));
     sin_table = t;
     return 1;
+}
+
+void release_sin_table()
+{
+    mem_release_if(sin_table);
+    sin_table = nullptr;
 }
 
 vec3 mat3_mul_vec(const mat3& m, const vec3& v)

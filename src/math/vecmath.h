@@ -4,8 +4,11 @@
 
 // 20480 floats: sin_table[i] = sin(i * 2*pi / 16384). Angles are 0..16383 a turn; cos(a) = sin_table[a + 4096].
 extern float* sin_table;
-// Allocates and fills sin_table; 0 when it cannot be allocated. A loading step of the show.
+// Allocates and fills sin_table (anew: an earlier table is released first); 0 when it cannot be allocated.
+// A loading step of the show.
 int build_sin_table();
+// Releases sin_table; it is null afterwards.
+void release_sin_table();
 
 struct vec3 {
     float x, y, z;

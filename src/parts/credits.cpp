@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "image/tga.h"
 #include "math/fixed.h"
 #include "math/vecmath.h"
 #include "parts/credits_internal.h"
-#include "parts/parts.h"
-#include "shell/shell.h"
+#include "parts/part.h"
 
 namespace {
 
@@ -20,37 +20,32 @@ constexpr int PORTRAIT_W = 160, PORTRAIT_H = 100, HEADING_W = 140, HEADING_H = 3
 constexpr int STRIP_ROW = 160, PORTRAIT_COLUMN = 80;
 constexpr int HEADING_AT = 2 * SCREEN_W + 90;  // top-left (90, 2)
 
-pixmap *pic_a, *pic_b, *pic_c, *pic_d, *tunnel_tex, *strip1, *strip2, *strip3;
-pixmap *blank_tex, *blank_strip, *blank_portrait, *blank_heading;
-pixmap *work_strip, *work_portrait, *work_heading;
-int32_t* tunnel;
-int32_t part_start;
-int portrait_y = -50;  // the first emblem's vertical centre
-int portrait_top;       // the top row of the emblem area
+struct credits_state {
+    pixmap *pic_a = nullptr, *pic_b = nullptr, *pic_c = nullptr, *pic_d = nullptr, *tunnel_tex = nullptr;
+    pixmap *strip1 = nullptr, *strip2 = nullptr, *strip3 = nullptr;
+    pixmap *blank_tex = nullptr, *blank_strip = nullptr, *blank_portrait = nullptr, *blank_heading = nullptr;
+    pixmap *work_strip = nullptr, *work_portrait = nullptr, *work_heading = nullptr;
+    int32_t* tunnel = nullptr;
+    int32_t part_start = 0;
+    int portrait_y = -50;  // the first emblem's vertical centre
+    int portrait_top = 0;  // the top row of the emblem area
+};
+credits_state st;
 
 bool sized(const pixmap* p, int w, int h) { return p && p->width == w && p->height == h; }
-
-// trunc(v), held inside +-2^30 (NaN gives 0): casts of out-of-range doubles are undefined.
-int clamp_trunc(double v)
-{
-    if (!(v == v)) return 0;
-    if (v > 1073741824.0) return 1073741824;
-    if (v < -1073741824.0) return -1073741824;
-    return static_cast<int>(v);
-}
 
 // Copies a portrait with its vertical centre at `portrait_y`: top row portrait_y - height / 2, column 80.
 void copy_portrait(pixmap* frame, const pixmap* p, int height_from)
 {
-    portrait_top = portrait_y - height_from / 2;
-    credits_copy(frame, p, PORTRAIT_COLUMN, portrait_top);
+    st.portrait_top = st.portrait_y - height_from / 2;
+    credits_copy(frame, p, PORTRAIT_COLUMN, st.portrait_top);
 }
 
 void copy_strip(pixmap* frame, const pixmap* strip) { credits_copy(frame, strip, 0, STRIP_ROW); }
 
 } // namespace
 
-int32_t credits_tunnel_entry(int x, int yy) { return tunnel[yy * SCREEN_W + x]; }
+int32_t credits_tunnel_entry(int x, int yy) { return st.tunnel[yy * SCREEN_W + x]; }
 
 void credits_tunnel_fill(uint32_t* frame, const uint32_t* texture, credits_rect r, uint32_t offset)
 {
@@ -58,7 +53,7 @@ void credits_tunnel_fill(uint32_t* frame, const uint32_t* texture, credits_rect 
     int ya = r.y0 < 0 ? 0 : r.y0, yb = r.y1 > SCREEN_H ? SCREEN_H : r.y1;
     for (int row = ya; row < yb; ++row)
         for (int x = x0; x < x1; ++x)
-            frame[row * SCREEN_W + x] = texture[(static_cast<uint32_t>(tunnel[row * SCREEN_W + x]) + offset) & 0xFFFF];
+            frame[row * SCREEN_W + x] = texture[(static_cast<uint32_t>(st.tunnel[row * SCREEN_W + x]) + offset) & 0xFFFF];
 }
 
 void credits_border(float b, credits_rect out[3])
@@ -66,7 +61,7 @@ void credits_border(float b, credits_rect out[3])
     for (int i = 0; i < 3; ++i) out[i] = {0, 0, 0, 0};
     if (b <= 5) {
         double d = static_cast<double>(b) * b * b;
-        int e = std::min(clamp_trunc(2 * d), 160), f = std::min(clamp_trunc(d), 75);
+        int e = std::min(trunc_sat(2 * d), 160), f = std::min(trunc_sat(d), 75);
         out[0] = {0, 0, f, e};
         out[1] = {320 - f, 0, 320, e};
         out[2] = {0, 240 - std::min(e, 40), 320, 240};
@@ -76,7 +71,7 @@ void credits_border(float b, credits_rect out[3])
         out[2] = {0, 200, 320, 240};
     } else if (b < 24) {
         double c = b - 21.0;
-        int F = std::min(clamp_trunc(c * c * c * c), 160), g = std::min(F, 75);
+        int F = std::min(trunc_sat(c * c * c * c), 160), g = std::min(F, 75);
         out[0] = {0, 0, 75 - g, 160 - F};
         out[1] = {245 + g, 0, 320, 160 - F};
         out[2] = {0, F <= 40 ? 200 + F : 240, 320, 240};
@@ -93,34 +88,49 @@ void credits_copy(pixmap* frame, const pixmap* picture, int x, int top)
     }
 }
 
+void credits_release()
+{
+    for (pixmap* p : {st.pic_a, st.pic_b, st.pic_c, st.pic_d, st.tunnel_tex, st.strip1, st.strip2, st.strip3, st.blank_tex,
+                      st.blank_strip, st.blank_portrait, st.blank_heading, st.work_strip, st.work_portrait, st.work_heading})
+        pixmap_release(p);
+    mem_release_if(st.tunnel);
+    st = credits_state{};
+}
+
 int credits_init()
 {
-    pic_a = tga_load("PIC_A.TGA");
-    pic_b = tga_load("PIC_B.TGA");
-    pic_c = tga_load("PIC_C.TGA");
-    pic_d = tga_load("PIC_D.TGA");
-    tunnel_tex = tga_load("PIC_E02.TGA");
-    blank_tex = pixmap_create(256, 256, PIXMAP_CLEAR);
-    blank_strip = pixmap_create(STRIP_W, STRIP_H, PIXMAP_CLEAR);
-    blank_portrait = pixmap_create(PORTRAIT_W, PORTRAIT_H, PIXMAP_CLEAR);
-    blank_heading = pixmap_create(HEADING_W, HEADING_H, PIXMAP_CLEAR);
-    strip1 = tga_load("CREDITS1.TGA");
-    strip2 = tga_load("CREDITS2.TGA");
-    strip3 = tga_load("CREDITS3.TGA");
+    credits_release();
+    st.pic_a = tga_load("PIC_A.TGA");
+    st.pic_b = tga_load("PIC_B.TGA");
+    st.pic_c = tga_load("PIC_C.TGA");
+    st.pic_d = tga_load("PIC_D.TGA");
+    st.tunnel_tex = tga_load("PIC_E02.TGA");
+    st.blank_tex = pixmap_create(256, 256, PIXMAP_CLEAR);
+    st.blank_strip = pixmap_create(STRIP_W, STRIP_H, PIXMAP_CLEAR);
+    st.blank_portrait = pixmap_create(PORTRAIT_W, PORTRAIT_H, PIXMAP_CLEAR);
+    st.blank_heading = pixmap_create(HEADING_W, HEADING_H, PIXMAP_CLEAR);
+    st.strip1 = tga_load("CREDITS1.TGA");
+    st.strip2 = tga_load("CREDITS2.TGA");
+    st.strip3 = tga_load("CREDITS3.TGA");
     // Every picture is read at its fixed size: the tunnel indexes 65536 texels, the cross-fades and copies
     // run over whole pictures of the sizes below.
-    if (!sized(pic_a, PORTRAIT_W, PORTRAIT_H) || !sized(pic_b, PORTRAIT_W, PORTRAIT_H) ||
-        !sized(pic_c, PORTRAIT_W, PORTRAIT_H) || !sized(pic_d, HEADING_W, HEADING_H) ||
-        !sized(tunnel_tex, 256, 256) || !blank_tex || !blank_strip || !blank_portrait || !blank_heading ||
-        !sized(strip1, STRIP_W, STRIP_H) || !sized(strip2, STRIP_W, STRIP_H) || !sized(strip3, STRIP_W, STRIP_H)) {
+    if (!sized(st.pic_a, PORTRAIT_W, PORTRAIT_H) || !sized(st.pic_b, PORTRAIT_W, PORTRAIT_H) ||
+        !sized(st.pic_c, PORTRAIT_W, PORTRAIT_H) || !sized(st.pic_d, HEADING_W, HEADING_H) ||
+        !sized(st.tunnel_tex, 256, 256) || !st.blank_tex || !st.blank_strip || !st.blank_portrait || !st.blank_heading ||
+        !sized(st.strip1, STRIP_W, STRIP_H) || !sized(st.strip2, STRIP_W, STRIP_H) || !sized(st.strip3, STRIP_W, STRIP_H)) {
         std::printf("[credits]: error while loading pics..\n");
+        credits_release();
         return 0;
     }
-    work_strip = pixmap_create(STRIP_W, STRIP_H, PIXMAP_CLEAR);
-    work_portrait = pixmap_create(PORTRAIT_W, PORTRAIT_H, PIXMAP_CLEAR);
-    work_heading = pixmap_create(HEADING_W, HEADING_H, PIXMAP_CLEAR);
-    tunnel = static_cast<int32_t*>(mem_get(SCREEN_W * SCREEN_H * 4));
-    if (!work_strip || !work_portrait || !work_heading || !tunnel) return 0;
+    st.work_strip = pixmap_create(STRIP_W, STRIP_H, PIXMAP_CLEAR);
+    st.work_portrait = pixmap_create(PORTRAIT_W, PORTRAIT_H, PIXMAP_CLEAR);
+    st.work_heading = pixmap_create(HEADING_W, HEADING_H, PIXMAP_CLEAR);
+    st.tunnel = static_cast<int32_t*>(mem_get(SCREEN_W * SCREEN_H * 4));
+    if (!st.work_strip || !st.work_portrait || !st.work_heading || !st.tunnel) {
+        std::printf("[credits]: error while making buffers..\n");
+        credits_release();
+        return 0;
+    }
     for (int yy = 0; yy < SCREEN_H; ++yy)
         for (int x = 0; x < SCREEN_W; ++x) {
             int dx = x - 160, dy = yy - 120;
@@ -128,83 +138,80 @@ int credits_init()
             int distance = static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
             int angle = static_cast<int>(std::atan2(static_cast<double>(dx), static_cast<double>(dy)) *
                                          57.29747009277344 * 1.42424242);
-            tunnel[yy * SCREEN_W + x] = distance * 256 + angle;
+            st.tunnel[yy * SCREEN_W + x] = distance * 256 + angle;
         }
-    part_start = 0;
-    portrait_y = -50;
-    portrait_top = 0;
     return 1;
 }
 
 void credits_frame(pixmap* frame)
 {
-    if (part_start == 0) {
-        part_start = clock_ms;
+    if (st.part_start == 0) {
+        st.part_start = clock_ms;
         mem_set32(spare_frame->pixels, 0, SCREEN_W * SCREEN_H);
     }
-    double beats = static_cast<double>(fixed_sub(clock_ms, part_start)) / beat_ms;
+    double beats = beats_since_exact(st.part_start);
     float b = static_cast<float>(beats * 2 / 3);
     // The tunnel's turn: ten table units per unit of b, low 16 bits.
     uint32_t T = static_cast<uint32_t>(fixed_from(beats * 2 / 3 * 10, 0));
     uint32_t* px = frame->pixels;
 
     if (b > 3 && b < 21) {
-        blur_rows(px + HEADING_AT, pic_d->pixels, 0, HEADING_W, HEADING_H);
+        blur_rows(px + HEADING_AT, st.pic_d->pixels, 0, HEADING_W, HEADING_H);
     } else if (b >= 21 && b < 24) {
         float c = b - 21;
-        crossfade_pixels(work_heading->pixels, blank_heading->pixels, pic_d->pixels, c / 3, HEADING_W * HEADING_H);
-        blur_rows(px + HEADING_AT, work_heading->pixels, 2 * clamp_trunc(c * 20.0), HEADING_W, HEADING_H);
+        crossfade_pixels(st.work_heading->pixels, st.blank_heading->pixels, st.pic_d->pixels, c / 3, HEADING_W * HEADING_H);
+        blur_rows(px + HEADING_AT, st.work_heading->pixels, 2 * trunc_sat(c * 20.0), HEADING_W, HEADING_H);
     }
 
     credits_rect border[3];
     credits_border(b, border);
     if (b < 21)
-        for (const credits_rect& r : border) credits_tunnel_fill(px, tunnel_tex->pixels, r, T);
+        for (const credits_rect& r : border) credits_tunnel_fill(px, st.tunnel_tex->pixels, r, T);
 
     bool rising = false;
     if (b <= 5) {
-        crossfade_pixels(work_strip->pixels, strip1->pixels, blank_strip->pixels, b * 0.2f, STRIP_W * STRIP_H);
-        portrait_y = clamp_trunc(b * 28.0 - 50);
-        int n = clamp_trunc(200 - b * 41.0);
-        blur_rows(px + STRIP_ROW * SCREEN_W, work_strip->pixels, 2 * (n > 0 ? std::min(n, 200) : 0), STRIP_W, STRIP_H);
+        crossfade_pixels(st.work_strip->pixels, st.strip1->pixels, st.blank_strip->pixels, b * 0.2f, STRIP_W * STRIP_H);
+        st.portrait_y = trunc_sat(b * 28.0 - 50);
+        int n = trunc_sat(200 - b * 41.0);
+        blur_rows(px + STRIP_ROW * SCREEN_W, st.work_strip->pixels, 2 * (n > 0 ? std::min(n, 200) : 0), STRIP_W, STRIP_H);
         rising = true;
     } else if (b < 9) {
-        copy_strip(frame, strip1);
+        copy_strip(frame, st.strip1);
         rising = true;
     } else if (b < 12) {
         float d = (b - 9) / 3;
-        crossfade_pixels(work_portrait->pixels, pic_b->pixels, pic_a->pixels, d, PORTRAIT_W * PORTRAIT_H);
-        crossfade_pixels(work_strip->pixels, strip2->pixels, strip1->pixels, d, STRIP_W * STRIP_H);
-        copy_portrait(frame, work_portrait, pic_a->height);
-        copy_strip(frame, work_strip);
+        crossfade_pixels(st.work_portrait->pixels, st.pic_b->pixels, st.pic_a->pixels, d, PORTRAIT_W * PORTRAIT_H);
+        crossfade_pixels(st.work_strip->pixels, st.strip2->pixels, st.strip1->pixels, d, STRIP_W * STRIP_H);
+        copy_portrait(frame, st.work_portrait, st.pic_a->height);
+        copy_strip(frame, st.work_strip);
     } else if (b < 15) {
-        copy_portrait(frame, pic_b, pic_b->height);
-        copy_strip(frame, work_strip);
+        copy_portrait(frame, st.pic_b, st.pic_b->height);
+        copy_strip(frame, st.work_strip);
     } else if (b < 18) {
         float d = (b - 15) / 3;
-        crossfade_pixels(work_portrait->pixels, pic_c->pixels, pic_b->pixels, d, PORTRAIT_W * PORTRAIT_H);
-        crossfade_pixels(work_strip->pixels, strip3->pixels, strip2->pixels, d, STRIP_W * STRIP_H);
-        copy_portrait(frame, work_portrait, pic_c->height);
-        copy_strip(frame, work_strip);
+        crossfade_pixels(st.work_portrait->pixels, st.pic_c->pixels, st.pic_b->pixels, d, PORTRAIT_W * PORTRAIT_H);
+        crossfade_pixels(st.work_strip->pixels, st.strip3->pixels, st.strip2->pixels, d, STRIP_W * STRIP_H);
+        copy_portrait(frame, st.work_portrait, st.pic_c->height);
+        copy_strip(frame, st.work_strip);
     } else if (b < 21) {
-        copy_portrait(frame, pic_c, pic_c->height);
-        copy_strip(frame, strip3);
+        copy_portrait(frame, st.pic_c, st.pic_c->height);
+        copy_strip(frame, st.strip3);
     } else if (b < 24) {
         float c = b - 21, d = c / 3;
-        crossfade_pixels(work_portrait->pixels, blank_portrait->pixels, pic_c->pixels, d, PORTRAIT_W * PORTRAIT_H);
-        crossfade_pixels(work_strip->pixels, blank_strip->pixels, strip3->pixels, d, STRIP_W * STRIP_H);
+        crossfade_pixels(st.work_portrait->pixels, st.blank_portrait->pixels, st.pic_c->pixels, d, PORTRAIT_W * PORTRAIT_H);
+        crossfade_pixels(st.work_strip->pixels, st.blank_strip->pixels, st.strip3->pixels, d, STRIP_W * STRIP_H);
         float b10 = b * 10;
-        int n = 2 * clamp_trunc(b10 - 120.0);
+        int n = 2 * trunc_sat(b10 - 120.0);
         // The emblem area may lie partly off screen (its last copy follows the clock): blur only its rows
         // inside the frame.
-        int first = portrait_top < 0 ? -portrait_top : 0, last = std::min(PORTRAIT_H, SCREEN_H - portrait_top);
+        int first = st.portrait_top < 0 ? -st.portrait_top : 0, last = std::min(PORTRAIT_H, SCREEN_H - st.portrait_top);
         if (first < last)
-            blur_rows(px + (portrait_top + first) * SCREEN_W + PORTRAIT_COLUMN, work_portrait->pixels + first * PORTRAIT_W, n,
+            blur_rows(px + (st.portrait_top + first) * SCREEN_W + PORTRAIT_COLUMN, st.work_portrait->pixels + first * PORTRAIT_W, n,
                       PORTRAIT_W, last - first);
-        blur_rows(px + STRIP_ROW * SCREEN_W, work_strip->pixels, n, STRIP_W, STRIP_H);
-        for (const credits_rect& r : border) credits_tunnel_fill(px, tunnel_tex->pixels, r, T);
+        blur_rows(px + STRIP_ROW * SCREEN_W, st.work_strip->pixels, n, STRIP_W, STRIP_H);
+        for (const credits_rect& r : border) credits_tunnel_fill(px, st.tunnel_tex->pixels, r, T);
     }
 
     // The first emblem at natural size, rising from row -50 to 90 over b = 0..5.
-    if (rising) draw_sprite_add(px, pic_a->pixels, pic_a->width, pic_a->height, 160, portrait_y, 1.0f);
+    if (rising) draw_sprite_add(px, st.pic_a->pixels, st.pic_a->width, st.pic_a->height, 160, st.portrait_y, 1.0f);
 }

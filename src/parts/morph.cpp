@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "image/tga.h"
 #include "io/io.h"
+#include "math/fixed.h"
 #include "math/triangle.h"
 #include "parts/morph_internal.h"
-#include "parts/parts.h"
-#include "parts/timing.h"
-#include "shell/shell.h"
+#include "parts/part.h"
 
 namespace {
 
@@ -43,67 +43,38 @@ struct cylinder_entry {
     uint8_t u, ramp;
 };
 
-float* morph_table;           // 512 morph factors
-float twist_sine[1024];       // sin(i * 2pi/1024)
-uint8_t* ramp;                // 255 rows x 256: black up to a colour (rows 0..127), the colour up to white
-cylinder_entry* cylinder;     // 256 radius rows x 256 screen offsets
+struct morph_state {
+    float* morph_table = nullptr;        // 512 morph factors
+    float twist_sine[1024] = {};          // sin(i * 2pi/1024)
+    uint8_t* ramp = nullptr;              // 255 rows x 256: black up to a colour (rows 0..127), the colour up to white
+    cylinder_entry* cylinder = nullptr;   // 256 radius rows x 256 screen offsets
 
-pixmap *bounce_pic, *background, *roto_tex, *envmap;
-uint8_t* glyphs;
-uint32_t* twist_tex;          // null: no twister
-mesh *shape1, *shape2;
-morph_body body;
+    pixmap *bounce_pic = nullptr, *background = nullptr, *roto_tex = nullptr, *envmap = nullptr;
+    uint8_t* glyphs = nullptr;
+    uint32_t* twist_tex = nullptr;        // null: no twister
+    mesh *shape1 = nullptr, *shape2 = nullptr;
+    morph_body body{};
 
-// The intro zoom's source rectangle and the body's place, moves and spin.
-double zoom_x0, zoom_y0, zoom_x1, zoom_y1;
-double ox, oy, dx, dy;
-int ax, ay, az;
-int spin_x, spin_y, spin_z;
+    // The intro zoom's source rectangle and the body's place, moves and spin.
+    double zoom_x0 = 0, zoom_y0 = 100, zoom_x1 = 10, zoom_y1 = 240;
+    double ox = -64, oy = 314, dx = (-64 - 80) / 32.0, dy = (314 - 150) / 32.0;
+    int ax = 2048, ay = 0, az = 0;
+    int spin_x = 64, spin_y = 124, spin_z = 32;
 
-int phase, morph_n, text_line, twist_rows, twist_offset, twist_phase, band_rows, bounce_phase, bounce_x;
-bool text_done, object_gone, fall_started;
-double fall_start;
-morph_wipe wipe;
+    int phase = 0, morph_n = 0, text_line = 0, twist_rows = 0, twist_offset = 0, twist_phase = 0, band_rows = 0,
+        bounce_phase = 0, bounce_x = 330;
+    bool text_done = false, object_gone = false, fall_started = false;
+    double fall_start = -1;
+    morph_wipe wipe{};
 
-// Start-time latches of the timed elements (0 = not yet taken).
-int32_t part_start, zoom_start, roto_start, motion_start, twist_phase_start, twist_rows_start, slide_start,
-    text_start, wipe_start, final_start, bounce_start;
-
-// Beats since latch t, in double: the clock difference wraps like the 32-bit counter it comes from.
-double beats_from(int32_t t)
-{
-    return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(clock_ms) - static_cast<uint32_t>(t))) /
-           beat_ms;
-}
-
-// trunc(v) as an int, saturating at the int range; what is not a number gives 0.
-int trunc_int(double v)
-{
-    if (!(v == v)) return 0;
-    if (v <= -2147483648.0) return INT32_MIN;
-    if (v >= 2147483647.0) return INT32_MAX;
-    return static_cast<int>(v);
-}
+    // Start-time latches of the timed elements (0 = not yet taken).
+    int32_t part_start = 0, zoom_start = 0, roto_start = 0, motion_start = 0, twist_phase_start = 0,
+            twist_rows_start = 0, slide_start = 0, text_start = 0, wipe_start = 0, final_start = 0, bounce_start = 0;
+};
+morph_state st;
 
 // trunc(v) << 16 as a 32-bit register would hold it: a rasterizer coordinate from a whole-number value.
-int32_t whole_fixed(double v) { return static_cast<int32_t>(static_cast<uint32_t>(trunc_int(v)) << 16); }
-
-void reset_state()
-{
-    ax = 2048, ay = 0, az = 0;
-    spin_x = 64, spin_y = 124, spin_z = 32;
-    zoom_x0 = 0, zoom_y0 = 100, zoom_x1 = 10, zoom_y1 = 240;
-    ox = -64, oy = 314;
-    dx = (ox - 80) / 32;
-    dy = (oy - 150) / 32;
-    phase = 0, morph_n = 0, text_line = 0, twist_rows = 0, twist_offset = 0, twist_phase = 0;
-    band_rows = 0, bounce_phase = 0, bounce_x = 330;
-    text_done = object_gone = fall_started = false;
-    fall_start = -1;
-    wipe = morph_wipe{};
-    part_start = zoom_start = roto_start = motion_start = twist_phase_start = twist_rows_start = slide_start = 0;
-    text_start = wipe_start = final_start = bounce_start = 0;
-}
+int32_t whole_fixed(double v) { return static_cast<int32_t>(static_cast<uint32_t>(trunc_sat(v)) << 16); }
 
 // The intro: the background's rectangle (zoom_x0, zoom_y0)-(zoom_x1, zoom_y1) stretched over the screen;
 // source pixels with byte 0 zero leave the frame as it was.
@@ -111,12 +82,12 @@ void zoom_background(pixmap* frame)
 {
     // Source columns and rows by repeated addition, kept inside the picture.
     int cols[W], rows[H];
-    double step = (zoom_x1 - zoom_x0) * STEP_X, s = zoom_x0;
-    for (int c = 0; c < W; ++c, s += step) cols[c] = std::clamp(trunc_int(s), 0, W - 1);
-    step = (zoom_y1 - zoom_y0) * STEP_Y, s = zoom_y0;
-    for (int r = 0; r < H; ++r, s += step) rows[r] = std::clamp(trunc_int(s), 0, H - 1);
+    double step = (st.zoom_x1 - st.zoom_x0) * STEP_X, s = st.zoom_x0;
+    for (int c = 0; c < W; ++c, s += step) cols[c] = std::clamp(trunc_sat(s), 0, W - 1);
+    step = (st.zoom_y1 - st.zoom_y0) * STEP_Y, s = st.zoom_y0;
+    for (int r = 0; r < H; ++r, s += step) rows[r] = std::clamp(trunc_sat(s), 0, H - 1);
     for (int r = 0; r < H; ++r) {
-        const uint32_t* src = background->pixels + rows[r] * W;
+        const uint32_t* src = st.background->pixels + rows[r] * W;
         uint32_t* dst = frame->pixels + r * W;
         for (int c = 0; c < W; ++c) {
             uint32_t p = src[cols[c]];
@@ -128,80 +99,81 @@ void zoom_background(pixmap* frame)
 // The text lines' timing: the next line after 2.5 beats on the current one.
 void advance_text()
 {
-    latch_time(text_start);
-    if (beats_from(text_start) > 2.5) {
-        text_start = clock_ms;
-        ++text_line;
+    latch_time(st.text_start);
+    if (beats_since_exact(st.text_start) > 2.5) {
+        st.text_start = clock_ms;
+        ++st.text_line;
     }
-    if (text_line > 11) text_done = true;
+    if (st.text_line > 11) st.text_done = true;
 }
 
 // Where the body is and how it is turned for the next frame.
 void move_object()
 {
-    latch_time(motion_start);
-    double beats = beats_from(motion_start);
-    int e = trunc_int(beats * 10);
+    latch_time(st.motion_start);
+    double beats = beats_since_exact(st.motion_start);
+    int e = trunc_sat(beats * 10);
     if (e < 32) {
-        ox = -64 - e * dx;
-        oy = 314 - e * dy;
+        st.ox = -64 - e * st.dx;
+        st.oy = 314 - e * st.dy;
     } else {
-        ox = 80;
-        oy = 150;
+        st.ox = 80;
+        st.oy = 150;
     }
     // Remainders by 16383, not masks: the angles stay inside the sine table's turn.
-    ax = trunc_int(beats * spin_x * 2) % 16383;
-    ay = trunc_int(beats * spin_y * 12) % 16383;
-    az = trunc_int(beats * spin_z * 24) % 16383;
-    if (ax < 0) ax += 16383;
-    if (ay < 0) ay += 16383;
-    if (az < 0) az += 16383;
-    if (text_done) {
-        if (!fall_started) {
-            fall_started = true;
-            fall_start = beats;
+    st.ax = trunc_sat(beats * st.spin_x * 2) % 16383;
+    st.ay = trunc_sat(beats * st.spin_y * 12) % 16383;
+    st.az = trunc_sat(beats * st.spin_z * 24) % 16383;
+    if (st.ax < 0) st.ax += 16383;
+    if (st.ay < 0) st.ay += 16383;
+    if (st.az < 0) st.az += 16383;
+    if (st.text_done) {
+        if (!st.fall_started) {
+            st.fall_started = true;
+            st.fall_start = beats;
         }
-        oy = 150 + (beats - fall_start) * (beats - fall_start) * 10;
+        st.oy = 150 + (beats - st.fall_start) * (beats - st.fall_start) * 10;
     }
 }
 
 void time_twister()
 {
-    latch_time(twist_phase_start);
-    twist_phase = trunc_int(beats_from(twist_phase_start) * 10) & 511;
-    latch_time(twist_rows_start);
-    if (twist_rows >= 235)
-        twist_rows = 240;
+    latch_time(st.twist_phase_start);
+    st.twist_phase = trunc_sat(beats_since_exact(st.twist_phase_start) * 10) & 511;
+    latch_time(st.twist_rows_start);
+    if (st.twist_rows >= 235)
+        st.twist_rows = 240;
     else
-        twist_rows = std::min(trunc_int(beats_from(twist_rows_start) * 50), 240);
-    if (object_gone) {
-        latch_time(slide_start);
-        double b = beats_from(slide_start);
-        twist_offset = trunc_int(b * b * 100);
+        st.twist_rows = std::min(trunc_sat(beats_since_exact(st.twist_rows_start) * 50), 240);
+    if (st.object_gone) {
+        latch_time(st.slide_start);
+        double b = beats_since_exact(st.slide_start);
+        st.twist_offset = trunc_sat(b * b * 100);
     }
 }
 
 // The finale: the band loses its green and, once it is whole, the picture bounces across it.
 void final_effect(pixmap* frame)
 {
-    latch_time(final_start);
-    double b = beats_from(final_start);
-    morph_band(frame, band_rows);
-    if (band_rows == BAND_ROWS) {
-        int bounce = std::abs(trunc_int(std::sin(bounce_phase * TURN_128) * 60));
-        if (bounce_x < W) morph_bounce(frame, bounce_pic, bounce_x, BOUNCE_LOWEST_ROW - bounce);
-        latch_time(bounce_start);
-        double b2 = beats_from(bounce_start);
-        bounce_phase = trunc_int(b2 * 20);
-        bounce_x = trunc_int(330 - b2 * 20);
+    latch_time(st.final_start);
+    double b = beats_since_exact(st.final_start);
+    morph_band(frame, st.band_rows);
+    if (st.band_rows == BAND_ROWS) {
+        int bounce = std::abs(trunc_sat(std::sin(st.bounce_phase * TURN_128) * 60));
+        if (st.bounce_x < W) morph_bounce(frame, st.bounce_pic, st.bounce_x, BOUNCE_LOWEST_ROW - bounce);
+        latch_time(st.bounce_start);
+        double b2 = beats_since_exact(st.bounce_start);
+        st.bounce_phase = trunc_sat(b2 * 20);
+        st.bounce_x = trunc_sat(330 - b2 * 20);
     }
-    band_rows = std::min(trunc_int(b * 50), BAND_ROWS);
+    st.band_rows = std::min(trunc_sat(b * 50), BAND_ROWS);
 }
 
-// Prints the loading failure and gives init's failure result.
+// Prints the loading failure, hands back what was loaded so far and gives init's failure result.
 int refuse(const char* why)
 {
     std::printf("morph_init(): %s\n", why);
+    morph_release();
     return 0;
 }
 
@@ -209,47 +181,47 @@ int refuse(const char* why)
 
 int morph_build_tables()
 {
-    if (!morph_table) morph_table = static_cast<float*>(mem_get(512 * sizeof(float)));
-    if (!ramp) ramp = static_cast<uint8_t*>(mem_get(255 * 256));
-    if (!cylinder) cylinder = static_cast<cylinder_entry*>(mem_get(256 * 256 * sizeof(cylinder_entry)));
-    if (!morph_table || !ramp || !cylinder) return 0;
-    for (int i = 0; i < 512; ++i) morph_table[i] = static_cast<float>(32 - std::sin(i * TURN_128) * 44);
-    for (int i = 0; i < 1024; ++i) twist_sine[i] = static_cast<float>(std::sin(i * TURN_1024));
+    if (!st.morph_table) st.morph_table = static_cast<float*>(mem_get(512 * sizeof(float)));
+    if (!st.ramp) st.ramp = static_cast<uint8_t*>(mem_get(255 * 256));
+    if (!st.cylinder) st.cylinder = static_cast<cylinder_entry*>(mem_get(256 * 256 * sizeof(cylinder_entry)));
+    if (!st.morph_table || !st.ramp || !st.cylinder) return 0;
+    for (int i = 0; i < 512; ++i) st.morph_table[i] = static_cast<float>(32 - std::sin(i * TURN_128) * 44);
+    for (int i = 0; i < 1024; ++i) st.twist_sine[i] = static_cast<float>(std::sin(i * TURN_1024));
     // Ramp rows 0..127 from black up to the colour v, rows 128..254 from v up to nearly white, by 1/128.
     for (int v = 0; v < 256; ++v) {
         double a = 0, b = v;
-        for (int r = 0; r < 128; ++r, a += v * 0.0078125) ramp[r * 256 + v] = static_cast<uint8_t>(trunc_int(a));
-        for (int r = 128; r < 255; ++r, b += (256 - v) * 0.0078125) ramp[r * 256 + v] = static_cast<uint8_t>(trunc_int(b));
+        for (int r = 0; r < 128; ++r, a += v * 0.0078125) st.ramp[r * 256 + v] = static_cast<uint8_t>(trunc_sat(a));
+        for (int r = 128; r < 255; ++r, b += (256 - v) * 0.0078125) st.ramp[r * 256 + v] = static_cast<uint8_t>(trunc_sat(b));
     }
     // Row y: a half cylinder of radius y/2 about offset 128, texture column k/8 round it, brightest in the
     // middle. Later k overwrite earlier ones. Ramp rows past 254 (radius rows above 133, never drawn) are
     // held at 254.
-    std::fill(cylinder, cylinder + 256 * 256, cylinder_entry{0, 0});
+    std::fill(st.cylinder, st.cylinder + 256 * 256, cylinder_entry{0, 0});
     for (int y = 0; y < 256; ++y)
         for (int k = 0; k < 1024; ++k) {
-            int x = std::clamp(trunc_int(std::sin((k - 512) * TURN_2048) * y * 0.5 + 128), 0, 255);
-            int r = std::clamp(trunc_int(std::sin(k * TURN_2048) * y * 1.9), 0, 254);
-            cylinder[y * 256 + x] = cylinder_entry{static_cast<uint8_t>(k / 8), static_cast<uint8_t>(r)};
+            int x = std::clamp(trunc_sat(std::sin((k - 512) * TURN_2048) * y * 0.5 + 128), 0, 255);
+            int r = std::clamp(trunc_sat(std::sin(k * TURN_2048) * y * 1.9), 0, 254);
+            st.cylinder[y * 256 + x] = cylinder_entry{static_cast<uint8_t>(k / 8), static_cast<uint8_t>(r)};
         }
     return 1;
 }
 
-float morph_factor(int n) { return morph_table[std::clamp(n, 0, 511)]; }
+float morph_factor(int n) { return st.morph_table[std::clamp(n, 0, 511)]; }
 
 int morph_index(double t)
 {
     float tf = static_cast<float>(t);
-    return std::clamp(trunc_int(static_cast<double>(tf) * 10), 0, 511);
+    return std::clamp(trunc_sat(static_cast<double>(tf) * 10), 0, 511);
 }
 
 void morph_rotozoom(pixmap* frame, const uint32_t* texture, double phi, bool half_resolution)
 {
     double A = std::sin(phi * TURN_256);
-    uint32_t u0 = static_cast<uint32_t>(trunc_int(A * 64 + 128) & 255) << 8;
-    uint32_t v0 = static_cast<uint32_t>(trunc_int(std::cos(phi * TURN_128) * 64 + 128) & 255) << 8;
+    uint32_t u0 = static_cast<uint32_t>(trunc_sat(A * 64 + 128) & 255) << 8;
+    uint32_t v0 = static_cast<uint32_t>(trunc_sat(std::cos(phi * TURN_128) * 64 + 128) & 255) << 8;
     double psi = phi * TURN_96;
-    int32_t du = static_cast<int16_t>(trunc_int(A * 0.5 * std::cos(psi) * 1024));
-    int32_t dv = static_cast<int16_t>(trunc_int(A * 0.5 * std::sin(psi) * 1024));
+    int32_t du = static_cast<int16_t>(trunc_sat(A * 0.5 * std::cos(psi) * 1024));
+    int32_t dv = static_cast<int16_t>(trunc_sat(A * 0.5 * std::sin(psi) * 1024));
     uint32_t* px = frame->pixels;
     if (!half_resolution) {
         // Key mode: half steps; only pixels whose whole word is the key take a texel. 8.8 coordinates wrap
@@ -335,20 +307,20 @@ bool morph_draw_object(pixmap* frame, const morph_body& b, float a, int rx, int 
 void morph_twister(pixmap* frame, const uint32_t* texture, int rows, int offset, int phase_now)
 {
     if (offset > 159 || offset < 0) return;
-    const float* S = twist_sine;
+    const float* S = st.twist_sine;
     const int P = phase_now, Q = (-3 * P) & 511;
     float F = 0;
     rows = std::min(rows, H);
     for (int i = 0; i < rows; ++i) {
         // The radius row 60..120 of the cylinder, the texture rows it advances, wobble, twist and scroll.
-        int c = trunc_int(16.0 * S[(4 * Q + 8 * i) & 1023] + 14.0 * S[(4 * i - 4 * P) & 1023] + 90);
+        int c = trunc_sat(16.0 * S[(4 * Q + 8 * i) & 1023] + 14.0 * S[(4 * i - 4 * P) & 1023] + 90);
         F = static_cast<float>(F + 280.0 / (c + 100));
-        int f = trunc_int(F);
-        int w = trunc_int(9.0 * S[(4 * (f + P)) & 1023] + 14.0 * S[(2 * Q + 2 * i) & 1023]);
-        int U = trunc_int(48.0 * S[(4 * i) & 1023] + 128.0 * S[(4 * P) & 1023]) & 127;
-        int V = (f - trunc_int(-256.0 * S[(2 * P) & 1023])) & 127;
+        int f = trunc_sat(F);
+        int w = trunc_sat(9.0 * S[(4 * (f + P)) & 1023] + 14.0 * S[(2 * Q + 2 * i) & 1023]);
+        int U = trunc_sat(48.0 * S[(4 * i) & 1023] + 128.0 * S[(4 * P) & 1023]) & 127;
+        int V = (f - trunc_sat(-256.0 * S[(2 * P) & 1023])) & 127;
         uint32_t* row = frame->pixels + i * W;
-        const cylinder_entry* T = cylinder + c * 256;
+        const cylinder_entry* T = st.cylinder + c * 256;
         // The column starts where a key-coloured window begins (bytes 0-2 only).
         int x = 160 + offset, tc = w + 47;
         while (x < W && (row[x] & 0xFFFFFF) != MORPH_KEY) ++x, ++tc;
@@ -359,7 +331,7 @@ void morph_twister(pixmap* frame, const uint32_t* texture, int rows, int offset,
                 continue;
             }
             uint32_t texel = texture[V * 256 + U + e.u];
-            const uint8_t* R = ramp + e.ramp * 256;
+            const uint8_t* R = st.ramp + e.ramp * 256;
             uint32_t lit = R[texel & 0xFF] | R[(texel >> 8) & 0xFF] << 8 | static_cast<uint32_t>(R[(texel >> 16) & 0xFF]) << 16;
             row[x] = (row[x] & 0xFF000000u) | lit;
             if (x + 1 < W) row[x + 1] = (row[x + 1] & 0xFF000000u) | lit;
@@ -399,8 +371,8 @@ void fill_spans(pixmap* pic, int start, int end, double a, double b, double da, 
     const int step = start < end ? 1 : -1;
     for (int y = start; y != end; y += step, a += da, b += db) {
         if (y < 0 || y >= H) continue;
-        int x0 = trunc_int(a);
-        int64_t count = trunc_int(std::fabs(b - a) + 1);
+        int x0 = trunc_sat(a);
+        int64_t count = trunc_sat(std::fabs(b - a) + 1);
         int64_t x1 = std::min<int64_t>(static_cast<int64_t>(x0) + count, W);
         uint32_t* row = pic->pixels + y * W;
         for (int64_t x = std::max(x0, 0); x < x1; ++x) row[x] = MORPH_KEY;
@@ -413,11 +385,11 @@ void morph_fill_triangle(pixmap* pic, morph_point A, morph_point B, morph_point 
 {
     double d1 = std::fabs(B.y - A.y), d2 = std::fabs(C.y - A.y);
     if (!(d1 >= 1) || !(d2 >= 1)) return;
-    fill_spans(pic, trunc_int(A.y), trunc_int(C.y), A.x, A.x, (B.x - A.x) / d1, (C.x - A.x) / d2);
+    fill_spans(pic, trunc_sat(A.y), trunc_sat(C.y), A.x, A.x, (B.x - A.x) / d1, (C.x - A.x) / d2);
     d1 = std::fabs(A.y - B.y);
     double d3 = std::fabs(C.y - B.y);
     if (!(d1 >= 1) || !(d3 >= 1)) return;
-    fill_spans(pic, trunc_int(B.y), trunc_int(C.y + 1), B.x, B.x, (A.x - B.x) / d1, (C.x - B.x) / d3);
+    fill_spans(pic, trunc_sat(B.y), trunc_sat(C.y + 1), B.x, B.x, (A.x - B.x) / d1, (C.x - B.x) / d3);
 }
 
 void morph_wipe_step(pixmap* pic, morph_wipe& w, double beats)
@@ -456,89 +428,101 @@ void morph_bounce(pixmap* frame, const pixmap* pic, int x, int row)
     }
 }
 
+void morph_release()
+{
+    for (void* b : {static_cast<void*>(st.morph_table), static_cast<void*>(st.ramp), static_cast<void*>(st.cylinder),
+                    static_cast<void*>(st.glyphs), static_cast<void*>(st.twist_tex), static_cast<void*>(st.body.positions),
+                    static_cast<void*>(st.body.normals), static_cast<void*>(st.body.depth)})
+        mem_release_if(b);
+    for (pixmap* p : {st.bounce_pic, st.background, st.roto_tex, st.envmap}) pixmap_release(p);
+    mesh_release(st.shape1);
+    mesh_release(st.shape2);
+    st = morph_state{};
+}
+
 int morph_init()
 {
-    reset_state();
-    if (!morph_build_tables()) return 0;
+    morph_release();
+    if (!morph_build_tables()) return refuse("out of memory.");
 
-    bounce_pic = tga_load("LILPIC_B.TGA");
-    background = tga_load("BGPIC2.TGA");
-    roto_tex = tga_load("GBSCALE.TGA");
-    envmap = tga_load("ENVMAP.TGA");
+    st.bounce_pic = tga_load("LILPIC_B.TGA");
+    st.background = tga_load("BGPIC2.TGA");
+    st.roto_tex = tga_load("GBSCALE.TGA");
+    st.envmap = tga_load("ENVMAP.TGA");
     int glyph_size = 0;
-    glyphs = io_load("GRTTXT.SCX", &glyph_size);
-    if (!bounce_pic || !background || !roto_tex || !envmap || !glyphs) return refuse("Couldn't load..");
+    st.glyphs = io_load("GRTTXT.SCX", &glyph_size);
+    if (!st.bounce_pic || !st.background || !st.roto_tex || !st.envmap || !st.glyphs) return refuse("Couldn't load..");
     // The frame reads these at fixed places: refuse what would make it read outside them.
-    if (background->width != W || background->height != H) return refuse("BGPIC2.TGA must be 320 x 240.");
-    if (roto_tex->width != 256 || roto_tex->height != 256) return refuse("GBSCALE.TGA must be 256 x 256.");
-    if (envmap->width != 256 || envmap->height != 256) return refuse("ENVMAP.TGA must be 256 x 256.");
+    if (st.background->width != W || st.background->height != H) return refuse("BGPIC2.TGA must be 320 x 240.");
+    if (st.roto_tex->width != 256 || st.roto_tex->height != 256) return refuse("GBSCALE.TGA must be 256 x 256.");
+    if (st.envmap->width != 256 || st.envmap->height != 256) return refuse("ENVMAP.TGA must be 256 x 256.");
     if (glyph_size < morph_glyph_bytes_needed()) return refuse("GRTTXT.SCX is too short for its text.");
     // The picture bounces with its top between rows 74 and 134: it must end inside the band.
-    if (bounce_pic->height > BAND_TOP + BAND_ROWS - BOUNCE_LOWEST_ROW)
+    if (st.bounce_pic->height > BAND_TOP + BAND_ROWS - BOUNCE_LOWEST_ROW)
         return refuse("LILPIC_B.TGA is too tall for its band.");
 
-    shape1 = mesh_load("OBJ_1.V3O", ".\\");
-    if (!shape1) return refuse("Couldn't load..");
-    shape2 = mesh_load("OBJ_2.V3O", ".\\");
-    if (!shape2) return refuse("Couldn't load..");
-    if (shape1->vertex_count != shape2->vertex_count) return refuse("OBJ_1.V3O and OBJ_2.V3O differ in vertices.");
-    for (mesh* m : {shape1, shape2}) {
+    st.shape1 = mesh_load("OBJ_1.V3O", ".\\");
+    if (!st.shape1) return refuse("Couldn't load..");
+    st.shape2 = mesh_load("OBJ_2.V3O", ".\\");
+    if (!st.shape2) return refuse("Couldn't load..");
+    if (st.shape1->vertex_count != st.shape2->vertex_count) return refuse("OBJ_1.V3O and OBJ_2.V3O differ in vertices.");
+    for (mesh* m : {st.shape1, st.shape2}) {
         mesh_center(m);
         mesh_normals(m);
         mesh_scale(m, 128, 128, 128);
     }
 
-    const size_t n = static_cast<size_t>(std::max(shape1->vertex_count, 1));
-    body.from = shape1;
-    body.to = shape2;
-    body.envmap = envmap->pixels;
-    body.positions = static_cast<vec3*>(mem_get(n * sizeof(vec3)));
-    body.normals = static_cast<vec3*>(mem_get(n * sizeof(vec3)));
-    body.depth = static_cast<int32_t*>(mem_get(PIXELS * sizeof(int32_t)));
-    if (!body.positions || !body.normals || !body.depth) return refuse("out of memory.");
+    const size_t n = static_cast<size_t>(std::max(st.shape1->vertex_count, 1));
+    st.body.from = st.shape1;
+    st.body.to = st.shape2;
+    st.body.envmap = st.envmap->pixels;
+    st.body.positions = static_cast<vec3*>(mem_get(n * sizeof(vec3)));
+    st.body.normals = static_cast<vec3*>(mem_get(n * sizeof(vec3)));
+    st.body.depth = static_cast<int32_t*>(mem_get(PIXELS * sizeof(int32_t)));
+    if (!st.body.positions || !st.body.normals || !st.body.depth) return refuse("out of memory.");
 
     int twist_size = 0;
-    twist_tex = reinterpret_cast<uint32_t*>(io_load("TWISTTEX.32B", &twist_size));
-    if (twist_tex && twist_size < TWIST_TEX_W * TWIST_TEX_ROWS * 4) {
-        mem_release(twist_tex);
-        twist_tex = nullptr;
+    st.twist_tex = reinterpret_cast<uint32_t*>(io_load("TWISTTEX.32B", &twist_size));
+    if (st.twist_tex && twist_size < TWIST_TEX_W * TWIST_TEX_ROWS * 4) {
+        mem_release(st.twist_tex);
+        st.twist_tex = nullptr;
     }
-    if (!twist_tex) std::printf("Coulnd't load twisttex.32b\n");
+    if (!st.twist_tex) std::printf("Coulnd't load twisttex.32b\n");
     return 1;
 }
 
 void morph_frame(pixmap* frame)
 {
-    latch_time(part_start);
-    const double t = beats_from(part_start);
+    latch_time(st.part_start);
+    const double t = beats_since_exact(st.part_start);
     int s = 0;
-    if (phase == 1) {
-        mem_copy32(frame->pixels, background->pixels, PIXELS);
-        if (!morph_draw_object(frame, body, morph_factor(morph_n), ax, ay, az, ox, oy)) object_gone = true;
-        if (twist_tex) morph_twister(frame, twist_tex, twist_rows, twist_offset, twist_phase);
-        morph_text(frame, glyphs, text_line);
+    if (st.phase == 1) {
+        mem_copy32(frame->pixels, st.background->pixels, PIXELS);
+        if (!morph_draw_object(frame, st.body, morph_factor(st.morph_n), st.ax, st.ay, st.az, st.ox, st.oy)) st.object_gone = true;
+        if (st.twist_tex) morph_twister(frame, st.twist_tex, st.twist_rows, st.twist_offset, st.twist_phase);
+        morph_text(frame, st.glyphs, st.text_line);
         move_object();
-        latch_time(roto_start);
-        morph_rotozoom(frame, roto_tex->pixels, beats_from(roto_start) * 10, wipe.done);
+        latch_time(st.roto_start);
+        morph_rotozoom(frame, st.roto_tex->pixels, beats_since_exact(st.roto_start) * 10, st.wipe.done);
         time_twister();
         advance_text();
-        if (text_done) {
-            latch_time(wipe_start);
-            morph_wipe_step(background, wipe, beats_from(wipe_start));
+        if (st.text_done) {
+            latch_time(st.wipe_start);
+            morph_wipe_step(st.background, st.wipe, beats_since_exact(st.wipe_start));
         }
-        if (wipe.done) final_effect(frame);
+        if (st.wipe.done) final_effect(frame);
     } else {
         zoom_background(frame);
-        latch_time(zoom_start);
-        s = trunc_int(beats_from(zoom_start) * 10);
+        latch_time(st.zoom_start);
+        s = trunc_sat(beats_since_exact(st.zoom_start) * 10);
         if (s > 32) {
-            zoom_x0 = 0, zoom_y0 = 0, zoom_x1 = W, zoom_y1 = H;
+            st.zoom_x0 = 0, st.zoom_y0 = 0, st.zoom_x1 = W, st.zoom_y1 = H;
         } else {
-            zoom_x0 = 0, zoom_y0 = 100 - 3.125 * s, zoom_x1 = 10 + 9.6875 * s, zoom_y1 = 240;
+            st.zoom_x0 = 0, st.zoom_y0 = 100 - 3.125 * s, st.zoom_x1 = 10 + 9.6875 * s, st.zoom_y1 = 240;
         }
-        latch_time(roto_start);
-        morph_rotozoom(frame, roto_tex->pixels, beats_from(roto_start) * 10, wipe.done);
+        latch_time(st.roto_start);
+        morph_rotozoom(frame, st.roto_tex->pixels, beats_since_exact(st.roto_start) * 10, st.wipe.done);
     }
-    if (s > 32) phase = 1;
-    morph_n = morph_index(t);
+    if (s > 32) st.phase = 1;
+    st.morph_n = morph_index(t);
 }

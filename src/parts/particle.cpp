@@ -2,41 +2,41 @@
 // point to its place while the cloud turns; each adds a soft bob to a light buffer that is blurred and
 // decayed from frame to frame and decides how brightly the background shows through.
 #include <cstdio>
+#include <initializer_list>
 
-#include "common/marks.h"
 #include "image/tga.h"
-#include "math/random.h"
 #include "math/spline.h"
 #include "math/vecmath.h"
-#include "parts/parts.h"
-#include "parts/timing.h"
+#include "parts/part.h"
 #include "parts/particle_internal.h"
-#include "shell/shell.h"
-#include "common/sync.h"
 
 namespace {
 
 constexpr int W = SCREEN_W, H = SCREEN_H;
 constexpr int place_steps = 233;  // progress units from start point to place
 
-spline_track* light_path[3];
-pixmap* light[3];
-pixmap* logo;
-pixmap* source;
-pixmap* bob[6];
-pixmap* background;
+constexpr int spin[3] = {0, 0, 48};
 
-vec3 *start, *vel, *cur, *view;
-int count = 0, saved_count = 0;
-int32_t* buffer_a;
-int32_t* buffer_b;
-uint8_t* fade;
+struct particle_state {
+    spline_track* light_path[3] = {};
+    pixmap* light[3] = {};
+    pixmap* logo = nullptr;
+    pixmap* source = nullptr;
+    pixmap* bob[6] = {};
+    pixmap* background = nullptr;
 
-uint32_t frame_counter = 0;
-bool phase2 = false, finished = false, flooded = false;
-int32_t particle_start = 0, logo_start = 0, path_start = 0;
-const int spin[3] = {0, 0, 48};
-int angle[3] = {0, 0, 8192};
+    vec3 *start = nullptr, *vel = nullptr, *cur = nullptr, *view = nullptr;
+    int count = 0, saved_count = 0;
+    int32_t* buffer_a = nullptr;
+    int32_t* buffer_b = nullptr;
+    uint8_t* fade = nullptr;
+
+    uint32_t frame_counter = 0;
+    bool phase2 = false, finished = false, flooded = false;
+    int32_t particle_start = 0, logo_start = 0, path_start = 0;
+    int angle[3] = {0, 0, 8192};
+};
+particle_state st;
 
 bool load_all(pixmap** out, const char* const* names, int n)
 {
@@ -47,27 +47,27 @@ bool load_all(pixmap** out, const char* const* names, int n)
 
 void animate()
 {
-    latch_time(particle_start);
-    float t = beats_since(particle_start);
+    latch_time(st.particle_start);
+    float t = beats_since(st.particle_start);
     float p = t * place_steps * 0.01f;
-    for (int i = 0; i < count; ++i) {
-        if (p <= place_steps || phase2) {
-            cur[i] = {start[i].x + p * vel[i].x, start[i].y + p * vel[i].y, start[i].z + p * vel[i].z};
+    for (int i = 0; i < st.count; ++i) {
+        if (p <= place_steps || st.phase2) {
+            st.cur[i] = {st.start[i].x + p * st.vel[i].x, st.start[i].y + p * st.vel[i].y, st.start[i].z + p * st.vel[i].z};
         } else if (t <= 180) {
-            cur[i] = {start[i].x + place_steps * vel[i].x, start[i].y + place_steps * vel[i].y,
-                      start[i].z + place_steps * vel[i].z};
+            st.cur[i] = {st.start[i].x + place_steps * st.vel[i].x, st.start[i].y + place_steps * st.vel[i].y,
+                      st.start[i].z + place_steps * st.vel[i].z};
         }
     }
     if (t > 180) {
-        if (saved_count == 0) saved_count = count;
-        count = static_cast<int>(saved_count - (t - 180) * 5);
-        if (count < 0) {
-            count = 0;
-            finished = true;
+        if (st.saved_count == 0) st.saved_count = st.count;
+        st.count = static_cast<int>(st.saved_count - (t - 180) * 5);
+        if (st.count < 0) {
+            st.count = 0;
+            st.finished = true;
         }
     }
-    int e = static_cast<int>(static_cast<float>(clock_ms - particle_start) / static_cast<float>(beat_ms) * 100);
-    for (int k = 0; k < 3; ++k) angle[k] = static_cast<int>((static_cast<int64_t>(e) * spin[k]) >> 5) & 0x3FFF;
+    int e = static_cast<int>(beats_since(st.particle_start) * 100);
+    for (int k = 0; k < 3; ++k) st.angle[k] = static_cast<int>((static_cast<int64_t>(e) * spin[k]) >> 5) & 0x3FFF;
 }
 
 } // namespace
@@ -93,156 +93,167 @@ float particle_light_step()
     if (sync_recent(MARK_ACCENT, static_cast<int>(beat_ms * 0.8), &e)) s = e / (beat_ms * 0.8f) * 0.6f + 0.4f;
     if (sync_recent(MARK_SWELL, beat_ms * 4, &e)) {
         s = 1.0f - e / (beat_ms * 4.0f) * 3.0f;
-        if (s < 0.0001f) flooded = true;
+        if (s < 0.0001f) st.flooded = true;
     }
-    if (flooded) s = 0.0001f;
+    if (st.flooded) s = 0.0001f;
     return s;
 }
 
-int particle_count() { return count; }
-const vec3* particle_starts() { return start; }
-const vec3* particle_velocities() { return vel; }
+int particle_count() { return st.count; }
+const vec3* particle_starts() { return st.start; }
+const vec3* particle_velocities() { return st.vel; }
+
+void particle_release()
+{
+    for (spline_track* t : st.light_path) spline_release(t);
+    for (pixmap* p : st.light) pixmap_release(p);
+    for (pixmap* p : st.bob) pixmap_release(p);
+    for (pixmap* p : {st.logo, st.source, st.background}) pixmap_release(p);
+    for (void* b : {static_cast<void*>(st.start), static_cast<void*>(st.vel), static_cast<void*>(st.cur),
+                    static_cast<void*>(st.view), static_cast<void*>(st.buffer_a), static_cast<void*>(st.buffer_b),
+                    static_cast<void*>(st.fade)})
+        mem_release_if(b);
+    st = particle_state{};
+}
+
+namespace {
+
+// Prints why loading failed, hands back what was loaded so far and gives init's failure result.
+int refuse(const char* why)
+{
+    std::printf("[PARTICLE]%s\n", why);
+    particle_release();
+    return 0;
+}
+
+} // namespace
 
 int particle_init()
 {
+    particle_release();
     static const char* const tracks[] = {"S_LIGHT1.SP", "S_LIGHT2.SP", "S_LIGHT3.SP"};
     bool ok = true;
-    for (int i = 0; i < 3; ++i) ok = (light_path[i] = spline_load(tracks[i])) != nullptr && ok;
-    if (!ok) {
-        std::printf("[PARTICLE]: Error loading light-splines..\n");
-        return 0;
-    }
+    for (int i = 0; i < 3; ++i) ok = (st.light_path[i] = spline_load(tracks[i])) != nullptr && ok;
+    if (!ok) return refuse(": Error loading light-splines..");
     static const char* const pictures[] = {"PIC_F.TGA", "PIC_G.TGA", "PIC_H2.TGA", "VESKO.TGA", "PIC_B32.TGA"};
     pixmap* loaded[5];
     if (!load_all(loaded, pictures, 5)) {
-        std::printf("[PARTICLE]:Unable to load picture!\n");
         for (pixmap* p : loaded) pixmap_release(p);
-        return 0;
+        return refuse(":Unable to load picture!");
     }
-    light[0] = loaded[0];
-    light[1] = loaded[1];
-    light[2] = loaded[2];
-    logo = loaded[3];
-    source = loaded[4];
+    st.light[0] = loaded[0];
+    st.light[1] = loaded[1];
+    st.light[2] = loaded[2];
+    st.logo = loaded[3];
+    st.source = loaded[4];
 
-    int w = source->width & 0xFFFF, h = source->height & 0xFFFF;
+    int w = st.source->width & 0xFFFF, h = st.source->height & 0xFFFF;
     int n = 0;
     for (int i = 0; i < w * h; ++i) {
-        uint32_t p = source->pixels[i];
+        uint32_t p = st.source->pixels[i];
         n += ((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF)) != 0;
     }
     size_t bytes = sizeof(vec3) * static_cast<size_t>(n > 0 ? n : 1);
-    start = static_cast<vec3*>(mem_get(bytes));
-    vel = static_cast<vec3*>(mem_get(bytes));
-    cur = static_cast<vec3*>(mem_get(bytes));
-    view = static_cast<vec3*>(mem_get(bytes));
-    if (!start || !vel || !cur || !view) {
-        std::printf("[PARTICLE]:Unable to create particles!\n");
-        return 0;
-    }
-    count = 0;
+    st.start = static_cast<vec3*>(mem_get(bytes));
+    st.vel = static_cast<vec3*>(mem_get(bytes));
+    st.cur = static_cast<vec3*>(mem_get(bytes));
+    st.view = static_cast<vec3*>(mem_get(bytes));
+    if (!st.start || !st.vel || !st.cur || !st.view) return refuse(":Unable to create particles!");
+    st.count = 0;
     for (int i = 0; i < h; ++i)
         for (int k = 0; k < w; ++k) {
-            uint32_t p = source->pixels[i * w + k];
+            uint32_t p = st.source->pixels[i * w + k];
             if (((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF)) == 0) continue;
-            start[count++] = {-(k - w * 0.5f), -(i - h * 0.5f), 0.0f};
+            st.start[st.count++] = {-(k - w * 0.5f), -(i - h * 0.5f), 0.0f};
         }
     const float inv_rand = 1.0f / 32767.0f, inv_steps = 1.0f / place_steps;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < st.count; ++i) {
         float r[3];
         for (float& c : r) c = demo_rand() * inv_rand * 256 - 128;
-        vec3 place = start[i];
-        vel[i] = {(place.x - r[0]) * inv_steps, (place.y - r[1]) * inv_steps, (place.z - r[2]) * inv_steps};
-        start[i] = {r[0], r[1], r[2]};
-        cur[i] = start[i];
+        vec3 place = st.start[i];
+        st.vel[i] = {(place.x - r[0]) * inv_steps, (place.y - r[1]) * inv_steps, (place.z - r[2]) * inv_steps};
+        st.start[i] = {r[0], r[1], r[2]};
+        st.cur[i] = st.start[i];
     }
 
     static const char* const bobs[] = {"BOB1.TGA", "BOB2.TGA", "BOB3.TGA", "BOB4.TGA", "BOB5.TGA", "BOB6.TGA"};
-    load_all(bob, bobs, 6);
+    load_all(st.bob, bobs, 6);
     for (int b = 0; b < 6; ++b) {
         // Bobs are added at columns below 300 and rows below 220 of a 320x240 buffer: wider or taller
         // ones would not fit there.
-        if (!bob[b] || bob[b]->width >= 256 || bob[b]->height >= 256) {
-            std::printf("[PARTICLE]:Unable to load bob:%d\n", b + 1);
-            return 0;
+        if (!st.bob[b] || st.bob[b]->width >= 256 || st.bob[b]->height >= 256) {
+            char why[32];
+            std::snprintf(why, sizeof why, ":Unable to load bob:%d", b + 1);
+            return refuse(why);
         }
-        for (int i = 0; i < bob[b]->width * bob[b]->height; ++i) {
-            uint32_t p = bob[b]->pixels[i];
-            bob[b]->pixels[i] = (p & 0xFFFFFF00u) | ((p & 0xFF) >> 3);
+        for (int i = 0; i < st.bob[b]->width * st.bob[b]->height; ++i) {
+            uint32_t p = st.bob[b]->pixels[i];
+            st.bob[b]->pixels[i] = (p & 0xFFFFFF00u) | ((p & 0xFF) >> 3);
         }
     }
-    background = tga_load("BGPIC.TGA");
-    if (!background || background->width != W || background->height != H) {
-        std::printf("[PARTICLE]:Unable to load bgpic.vio\n");
-        return 0;
-    }
-    buffer_a = static_cast<int32_t*>(mem_get(W * H * 4));
-    buffer_b = static_cast<int32_t*>(mem_get(W * H * 4));
-    if (!buffer_a || !buffer_b) {
-        std::printf("[PARTICLE]:Unable to create lightbuffer!\n");
-        return 0;
-    }
-    fade = build_fade_table(255, 16);
-    if (!fade) {
-        std::printf("[PARTICLE]:Unable to create lightbuffer!\n");
-        return 0;
-    }
-    mem_set32(buffer_a, 0, W * H);
-    mem_set32(buffer_b, 0, W * H);
+    st.background = tga_load("BGPIC.TGA");
+    if (!st.background || st.background->width != W || st.background->height != H)
+        return refuse(":Unable to load bgpic.vio");
+    st.buffer_a = static_cast<int32_t*>(mem_get(W * H * 4));
+    st.buffer_b = static_cast<int32_t*>(mem_get(W * H * 4));
+    st.fade = build_fade_table(255, 16);
+    if (!st.buffer_a || !st.buffer_b || !st.fade) return refuse(":Unable to create lightbuffer!");
+    mem_set32(st.buffer_a, 0, W * H);
+    mem_set32(st.buffer_b, 0, W * H);
     return 1;
 }
 
 void particle_frame(pixmap* frame)
 {
     uint32_t* px = frame->pixels;
-    if (frame_counter == 0) clock_ms = 0;  // every latch of this first frame stays unset
-    if (finished) {
+    if (st.frame_counter == 0) clock_ms = 0;  // every latch of this first frame stays unset
+    if (st.finished) {
         mem_set32(px, 0, W * H);
     } else {
-        int32_t* L = (frame_counter & 1) ? buffer_a : buffer_b;
-        int32_t* O = (frame_counter & 1) ? buffer_b : buffer_a;
+        int32_t* L = (st.frame_counter & 1) ? st.buffer_a : st.buffer_b;
+        int32_t* O = (st.frame_counter & 1) ? st.buffer_b : st.buffer_a;
         animate();
-        mat3 m = mat3_rotation(angle[0], angle[1], angle[2]);
-        for (int i = 0; i < count; ++i) {
-            view[i] = mat3_mul_vec(m, cur[i]);
-            project_point(view[i], 0, 0, 500, 400);
-            float x = view[i].x + 160, y = view[i].y + 120, z = view[i].z;
-            view[i].x = x;
-            view[i].y = y;
+        mat3 m = mat3_rotation(st.angle[0], st.angle[1], st.angle[2]);
+        for (int i = 0; i < st.count; ++i) {
+            st.view[i] = mat3_mul_vec(m, st.cur[i]);
+            project_point(st.view[i], 0, 0, 500, 400);
+            float x = st.view[i].x + 160, y = st.view[i].y + 120, z = st.view[i].z;
+            st.view[i].x = x;
+            st.view[i].y = y;
             if (x > 0 && x < 300 && y > 0 && y < 220 && z > 400) {
                 int b = static_cast<int>((z - 500) * -0.0625f + 4);
                 b = b < 1 ? 1 : b > 6 ? 6 : b;
-                particle_bob_add(L, bob[b - 1], static_cast<int>(x), static_cast<int>(y));
+                particle_bob_add(L, st.bob[b - 1], static_cast<int>(x), static_cast<int>(y));
             }
         }
-        const uint32_t* bg = background->pixels;
+        const uint32_t* bg = st.background->pixels;
         for (int p = W; p < W * (H - 2); ++p) {
-            const uint8_t* row = fade + L[p] * 256;
+            const uint8_t* row = st.fade + L[p] * 256;
             uint32_t b = bg[p];
             px[p] = row[b & 0xFF] | row[(b >> 8) & 0xFF] << 8 | row[(b >> 16) & 0xFF] << 16;
             O[p] = (L[p - W] + L[p + W] + L[p - 1] + L[p] + L[p + 1]) >> 3;
         }
     }
-    if (sync_fired(MARK_LOGO)) phase2 = true;
-    if (phase2) {
-        latch_time(logo_start);
-        float s = static_cast<float>(clock_ms - logo_start) / (beat_ms * 4.0f) + 0.001f;
+    if (sync_fired(MARK_LOGO)) st.phase2 = true;
+    if (st.phase2) {
+        latch_time(st.logo_start);
+        float s = static_cast<float>(ms_since(st.logo_start)) / (beat_ms * 4.0f) + 0.001f;
         if (s > 1) s = 1;
-        draw_sprite_add(px, logo->pixels, logo->width, logo->height, 160, 120, s);
+        draw_sprite_add(px, st.logo->pixels, st.logo->width, st.logo->height, 160, 120, s);
     }
     float step = particle_light_step();
-    if (phase2) {
-        latch_time(path_start);
-        float g = beats_since(path_start) * 0.2f;
+    if (st.phase2) {
+        latch_time(st.path_start);
+        float g = beats_since(st.path_start) * 0.2f;
         for (int k = 0; k < 3; ++k) {
-            spline_eval(light_path[k], g);
-            draw_sprite_add(px, light[k]->pixels, light[k]->width, light[k]->height,
-                            sprite_position(light_path[k]->value[0]), sprite_position(light_path[k]->value[1]), step);
+            spline_eval(st.light_path[k], g);
+            draw_sprite_add(px, st.light[k]->pixels, st.light[k]->width, st.light[k]->height,
+                            sprite_position(st.light_path[k]->value[0]), sprite_position(st.light_path[k]->value[1]), step);
         }
     }
-    ++frame_counter;
+    ++st.frame_counter;
     mem_set32(px, 0, 2 * W);
     mem_set32(px + W * (H - 2), 0, 2 * W);
 }
 
-pixmap* particle_light_g() { return light[1]; }
+pixmap* particle_light_g() { return st.light[1]; }

@@ -4,29 +4,28 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/marks.h"
 #include "image/tga.h"
-#include "parts/parts.h"
+#include "parts/part.h"
 #include "parts/raytracer_internal.h"
-#include "parts/timing.h"
 #include "raytrace/tracer.h"
-#include "shell/shell.h"
-#include "common/sync.h"
 
 namespace {
 
 constexpr int W = SCREEN_W;
 constexpr int TOP = 40;  // the enlarged image fills rows 40-199
 
-rrm_scene* rt_scene;
-pixmap* strip_pic;
-pixmap* logo_pic;
-uint32_t* small_image;
-rt_matrix turn;
-float anim_time = 0;
-float strip_scroll = 0;
-int32_t part_start = 0;
-int32_t logo_choice = 1;
+struct raytracer_state {
+    rrm_scene* scene = nullptr;
+    pixmap* strip_pic = nullptr;
+    pixmap* logo_pic = nullptr;
+    uint32_t* small_image = nullptr;
+    rt_matrix turn{};
+    float anim_time = 0;
+    float strip_scroll = 0;
+    int32_t part_start = 0;
+    int32_t logo_choice = 1;
+};
+raytracer_state st;
 
 // Where the two captions are read from (row 1 / row 37, column 1 of the logo picture) and written to
 // (row 214, column 110 / column 55 of the frame): 15 rows' worth of pixels as one run.
@@ -97,60 +96,75 @@ void raytracer_logo(pixmap* frame, const pixmap* logo, int choice)
         if (src[k] & 0xFF) dst[k] = src[k];  // red 0 is transparent
 }
 
+void raytracer_release()
+{
+    rrm_release(st.scene);
+    pixmap_release(st.strip_pic);
+    pixmap_release(st.logo_pic);
+    mem_release_if(st.small_image);
+    st = raytracer_state{};
+}
+
+namespace {
+
+// Prints why loading failed, hands back what was loaded so far and gives init's failure result.
+int refuse(const char* why)
+{
+    std::printf("%s\n", why);
+    raytracer_release();
+    return 0;
+}
+
+} // namespace
+
 int raytracer_init()
 {
-    rt_scene = rrm_load("MY_SCENE.RRM");
-    if (!rt_scene) {
+    raytracer_release();
+    st.scene = rrm_load("MY_SCENE.RRM");
+    if (!st.scene) {
         std::printf("FATAL! Unable to load my_scene.rrm.\n");
         std::printf("[Error]: %s\n", rrm_error_text());
         return 0;
     }
     // The part traces into an 80x40 image: a scene without a camera, or with another image size, has
     // nothing to show here.
-    const rrm_camera* cam = rt_scene->camera;
-    if (!cam || cam->width != RT_IMAGE_W || cam->height != RT_IMAGE_H) {
-        std::printf("FATAL! my_scene.rrm needs a camera of 80 x 40 rays.\n");
-        return 0;
-    }
-    strip_pic = tga_load("SHITTY.TGA");
+    const rrm_camera* cam = st.scene->camera;
+    if (!cam || cam->width != RT_IMAGE_W || cam->height != RT_IMAGE_H)
+        return refuse("FATAL! my_scene.rrm needs a camera of 80 x 40 rays.");
+    st.strip_pic = tga_load("SHITTY.TGA");
     // The bands copy rows of 320 pixels.
-    if (!strip_pic || strip_pic->width < W) {
-        std::printf("FATAL! Unable to load shitty.\n");
-        return 0;
-    }
-    logo_pic = tga_load("RTLOGO.TGA");
+    if (!st.strip_pic || st.strip_pic->width < W) return refuse("FATAL! Unable to load shitty.");
+    st.logo_pic = tga_load("RTLOGO.TGA");
     // The captions are read as runs of 4800 pixels from pixel 321 and pixel 11841 on.
-    if (!logo_pic || static_cast<int64_t>(logo_pic->width) * logo_pic->height < LOGO2_FROM + LOGO_RUN) {
-        std::printf("Fatal! Unable to load rtlogo\n");
-        return 0;
-    }
-    small_image = static_cast<uint32_t*>(mem_get(RT_IMAGE_W * RT_IMAGE_H * 4));
-    if (!small_image) return 0;
-    turn = rt_euler(0, 0, 0);
+    if (!st.logo_pic || static_cast<int64_t>(st.logo_pic->width) * st.logo_pic->height < LOGO2_FROM + LOGO_RUN)
+        return refuse("Fatal! Unable to load rtlogo");
+    st.small_image = static_cast<uint32_t*>(mem_get(RT_IMAGE_W * RT_IMAGE_H * 4));
+    if (!st.small_image) return refuse("Fatal! Unable to make the traced image.");
+    st.turn = rt_euler(0, 0, 0);
     return 1;
 }
 
 void raytracer_frame(pixmap* frame)
 {
-    rrm_camera* cam = rt_scene->camera;
-    rt_camera_turn(cam, turn);
-    rt_animate(rt_scene, anim_time);
-    rt_render(cam, rt_scene, small_image, RT_IMAGE_W * RT_IMAGE_H);
-    raytracer_enlarge(small_image, frame);
+    rrm_camera* cam = st.scene->camera;
+    rt_camera_turn(cam, st.turn);
+    rt_animate(st.scene, st.anim_time);
+    rt_render(cam, st.scene, st.small_image, RT_IMAGE_W * RT_IMAGE_H);
+    raytracer_enlarge(st.small_image, frame);
     for (int y = 0; y < RT_IMAGE_H; ++y)
-        mem_copy32(frame->pixels + frame->rows[y], small_image + y * RT_IMAGE_W, RT_IMAGE_W);
-    raytracer_bands(frame, strip_pic, strip_scroll);
+        mem_copy32(frame->pixels + frame->rows[y], st.small_image + y * RT_IMAGE_W, RT_IMAGE_W);
+    raytracer_bands(frame, st.strip_pic, st.strip_scroll);
     // Mark 4 also pulses the particle part's lights, which never take it: a firing from before this part
     // began is dropped on its first frame, so the captions switch only on the marks of this part.
-    if (part_start == 0) sync_fired(MARK_ACCENT);
-    if (sync_fired(MARK_ACCENT)) logo_choice = logo_choice ? 0 : 1;
-    raytracer_logo(frame, logo_pic, logo_choice);
+    if (st.part_start == 0) sync_fired(MARK_ACCENT);
+    if (sync_fired(MARK_ACCENT)) st.logo_choice = st.logo_choice ? 0 : 1;
+    raytracer_logo(frame, st.logo_pic, st.logo_choice);
 
     // The time of the next frame: the scene at 0.9 track units per beat, the bands 5 rows per beat.
-    latch_time(part_start);
-    double beats = static_cast<double>(clock_ms - part_start) / beat_ms;
-    anim_time = static_cast<float>(beats * 0.9);
-    strip_scroll = static_cast<float>(std::fmod(beats * 5.0, static_cast<double>(strip_pic->height)));
+    latch_time(st.part_start);
+    double beats = beats_since_exact(st.part_start);
+    st.anim_time = static_cast<float>(beats * 0.9);
+    st.strip_scroll = static_cast<float>(std::fmod(beats * 5.0, static_cast<double>(st.strip_pic->height)));
 }
 
-int raytracer_logo_choice() { return logo_choice; }
+int raytracer_logo_choice() { return st.logo_choice; }

@@ -5,22 +5,23 @@
 #include <cstdio>
 
 #include "image/tga.h"
-#include "parts/parts.h"
+#include "parts/part.h"
 #include "parts/scroller_internal.h"
-#include "parts/timing.h"
-#include "shell/shell.h"
 
 namespace {
 
-pixmap* text_pic;
-float* row_fade;
-uint32_t* palette;
-int32_t part_start;
+struct scroller_state {
+    pixmap* text_pic = nullptr;
+    float* row_fade = nullptr;    // per screen row
+    uint32_t* palette = nullptr;  // 256 tints
+    int32_t part_start = 0;
+};
+scroller_state st;
 
 } // namespace
 
-const float* scroller_row_fade() { return row_fade; }
-const uint32_t* scroller_palette() { return palette; }
+const float* scroller_row_fade() { return st.row_fade; }
+const uint32_t* scroller_palette() { return st.palette; }
 
 int scroller_first_row(float c)
 {
@@ -30,23 +31,35 @@ int scroller_first_row(float c)
     return static_cast<int>(d - 0.5);
 }
 
+void scroller_release()
+{
+    pixmap_release(st.text_pic);
+    mem_release_if(st.row_fade);
+    mem_release_if(st.palette);
+    st = scroller_state{};
+}
+
 int scroller_init()
 {
-    text_pic = tga_load("upscrol.tga");
-    if (!text_pic) {
+    scroller_release();
+    st.text_pic = tga_load("upscrol.tga");
+    if (!st.text_pic) {
         std::printf("\nError loading upscrol.tga: %s\n", tga_message());
         return 0;
     }
     // The scroll reads picture rows up to 480 + 239, 320 pixels each.
-    if (text_pic->width != SCROLL_W || text_pic->height < SCROLL_MIN_ROWS) {
+    if (st.text_pic->width != SCROLL_W || st.text_pic->height < SCROLL_MIN_ROWS) {
         std::printf("\nError loading upscrol.tga: %s\n", "the picture must be 320 wide and at least 720 rows tall");
-        pixmap_release(text_pic);
-        text_pic = nullptr;
+        scroller_release();
         return 0;
     }
-    row_fade = static_cast<float*>(mem_get(SCREEN_H * sizeof(float)));
-    palette = static_cast<uint32_t*>(mem_get(256 * sizeof(uint32_t)));
-    if (!row_fade || !palette) return 0;
+    float* row_fade = st.row_fade = static_cast<float*>(mem_get(SCREEN_H * sizeof(float)));
+    uint32_t* palette = st.palette = static_cast<uint32_t*>(mem_get(256 * sizeof(uint32_t)));
+    if (!row_fade || !palette) {
+        std::printf("\nError loading upscrol.tga: %s\n", "out of memory");
+        scroller_release();
+        return 0;
+    }
     // 0.07853981625 is pi/40: a quarter cosine over the top and bottom 20 rows.
     for (int i = 0; i < SCREEN_H; ++i)
         row_fade[i] = i < 20 ? static_cast<float>(std::cos(i * 0.07853981625))
@@ -63,14 +76,13 @@ int scroller_init()
         uint32_t c2 = static_cast<uint32_t>(255 - static_cast<int>(r * 16 + p * 16.0 + q * 42.0)) & 0xFF;
         palette[i] = c0 | c1 << 8 | c2 << 16;
     }
-    part_start = 0;
     return 1;
 }
 
 void scroller_frame(pixmap* frame)
 {
-    latch_time(part_start);
-    float c = beats_since(part_start);
+    latch_time(st.part_start);
+    float c = beats_since(st.part_start);
     int first = scroller_first_row(c);
     // The tint bands fall ten palette entries a beat; the index wraps at 256.
     double kd = c * -10.0;
@@ -78,7 +90,7 @@ void scroller_frame(pixmap* frame)
     int rows = frame->height < SCREEN_H ? frame->height : SCREEN_H;
     for (int i = 0; i < rows; ++i) {
         uint32_t* out = frame->pixels + i * SCREEN_W;
-        pixels_fade_to(out, text_pic->pixels + (first + i) * SCROLL_W, 0, row_fade[i], SCROLL_W);
-        pixels_modulate(out, out, palette[(k + static_cast<uint32_t>(i)) & 255], SCROLL_W);
+        pixels_fade_to(out, st.text_pic->pixels + (first + i) * SCROLL_W, 0, st.row_fade[i], SCROLL_W);
+        pixels_modulate(out, out, st.palette[(k + static_cast<uint32_t>(i)) & 255], SCROLL_W);
     }
 }

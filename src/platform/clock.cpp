@@ -46,6 +46,11 @@ void plat_clock_virtual(int fps)
     virtual_reads = -1;
 }
 
+void plat_clock_restart()
+{
+    if (virtual_fps > 0) virtual_reads = -1;
+}
+
 int64_t plat_clock_reads() { return virtual_fps > 0 ? virtual_reads + 1 : -1; }
 
 int plat_clock_fps() { return virtual_fps; }

@@ -17,6 +17,9 @@ uint64_t plat_real_counter_frequency();
 // Offline mode: from now on the counter is virtual. Read number k (k = 0, 1, ...) returns a fixed non-zero
 // origin plus k frames at fps frames per second, so the main loop's k-th frame sees show time k*1000/fps ms.
 void plat_clock_virtual(int fps);
+// Offline mode: the virtual counter starts again at its origin (the next read is read 0), so a new run of
+// the show sees the same clock as the first. Nothing in real-time mode.
+void plat_clock_restart();
 // Offline mode: how many times the virtual counter has been read (-1 in real-time mode).
 int64_t plat_clock_reads();
 // Offline mode: the virtual clock's frames per second (0 in real-time mode).

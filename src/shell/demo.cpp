@@ -1,7 +1,6 @@
-// The main sequence: archive check and mount, music, driver choice, loading behind a progress screen,
-// the seven parts driven by sync mark 1, and the end sequence.
+// The show object: archive check and mount, music, driver choice, loading behind a progress screen, the
+// seven parts driven by sync mark 1, and the end sequence, each a step that returns to its caller.
 #include <cstdio>
-#include <cstring>
 
 #include <zlib.h>
 
@@ -9,42 +8,44 @@
 #include "io/io.h"
 #include "platform/platform.h"
 #include "shell/music.h"
+#include "shell/record.h"
 #include "shell/setup.h"
 #include "shell/shell.h"
 #include "shell/show.h"
 #include "shell/stats.h"
 
-int32_t clock_ms = 0;
-int32_t beat_ms = 0;
-pixmap* spare_frame = nullptr;
-int driver_choice = CHOICE_DX7;
-int sound_detect = 1;
-int first_part = 0;
-int full_screen = 1;
-
 namespace {
 
-// The frame the parts draw into. Kept here, not on demo_main's stack, so it stays reachable to the end
-// of the program like every other buffer of the show (nothing is released before exit).
-pixmap* frame_buffer = nullptr;
-
-struct driver_entry {
-    int choice;
-    const char* name;
-    const char* failure;
-};
-constexpr driver_entry driver_table[] = {
-    {CHOICE_DX3, "dx3", "Failed to use DirectDraw3"},
-    {CHOICE_DX7, "dx7", "Failed to use DirectDraw7"},
-    {CHOICE_GDI, "win32gdi", "Failed to use GDI"},
+enum show_phase {
+    PHASE_MOUNT,   // check and mount the archive, start the sound system
+    PHASE_DIALOG,  // the setup dialog
+    PHASE_OPEN,    // the driver, the module, the frame buffers and the display
+    PHASE_RUN,     // a run of the show begins: the progress screen
+    PHASE_LOAD,    // one loading step per call
+    PHASE_PLAY,    // the music starts
+    PHASE_FRAME,   // one frame per call
+    PHASE_OVER,    // ended; show_end hands everything back
 };
 
-void show(pixmap* frame) { display_blit(0, 0, frame, 0, 0, frame->width, frame->height); }
+struct show_state {
+    show_options options;
+    const show_part* parts = show_parts;
+    show_phase phase = PHASE_OVER;
+    pixmap* frame = nullptr;  // the frame the parts draw into
+    int loading = 0;          // the next loading step
+    int part = 0;             // the part on screen
+    int runs = 0;             // runs of the show begun
+    uint64_t frequency = 0;   // ticks per second of the counter
+    double tick_ms = 0;       // milliseconds per tick of the real counter (statistics)
+};
+show_state sh;
 
-int fail(const char* text, const char* caption)
+void present(pixmap* frame) { display_blit(0, 0, frame, 0, 0, frame->width, frame->height); }
+
+void fail(const char* text, const char* caption)
 {
     plat_message_box(text, caption);
-    return 0;
+    sh.phase = PHASE_OVER;
 }
 
 // The archive's CRC-32 read through the file system in 64 KiB steps, so a file of any size is checked
@@ -59,7 +60,7 @@ uint32_t archive_checksum()
     int got = 0;
     while (buffer && (got = io_read(buffer, 1, chunk, f)) > 0) sum = crc32(sum, buffer, static_cast<uInt>(got));
     if (!buffer || got < 0) sum = 0;
-    if (buffer) mem_release(buffer);
+    mem_release_if(buffer);
     io_close(f);
     return static_cast<uint32_t>(sum);
 }
@@ -67,12 +68,22 @@ uint32_t archive_checksum()
 // First the archive's checksum, then the archive mounted as the file system with its password.
 bool mount_archive()
 {
-    uint32_t sum = archive_checksum();
-    if (sum != ARCHIVE_CRC_STORED + 1) return fail("CRC Check on zip failed", "Error");
-    iodm_current();
-    if (!iodm_add(&zip_driver)) return fail("Error loading packed file sytem.", "Error");
-    if (!iodm_init_driver("zipdrv", ARCHIVE_NAME)) return fail("Error initializing packed file sytem.", "Error");
+    const char* failure = nullptr;
+    if (archive_checksum() != ARCHIVE_CRC_STORED + 1) {
+        failure = "CRC Check on zip failed";
+    } else {
+        iodm_current();
+        if (!iodm_add(&zip_driver))
+            failure = "Error loading packed file sytem.";
+        else if (!iodm_init_driver("zipdrv", ARCHIVE_NAME))
+            failure = "Error initializing packed file sytem.";
+    }
+    if (failure) {
+        fail(failure, "Error");
+        return false;
+    }
     iodm_select("zipdrv");
+    // A password that cannot be set ends the program without a message.
     return zip_driver.control(nullptr, ZIP_SET_PASSWORD, const_cast<char*>(ARCHIVE_PASSWORD)) != -1;
 }
 
@@ -82,148 +93,247 @@ void music_fatal(const char* format)
     char message[80];
     std::snprintf(message, sizeof message, format, music_error_text());
     fatal_message(message);
+    sh.phase = PHASE_OVER;
 }
 
-int music_failure(const char* format)
+void music_failure(const char* format)
 {
     char message[80];
     std::snprintf(message, sizeof message, format, music_error_text());
-    return fail(message, "Failed");
+    fail(message, "Failed");
 }
 
-int end_sequence()
+void fatal(const char* text)
 {
-    if (!music_stop()) {
-        music_fatal("MIDAS error: %s");
-        return 0;
-    }
+    fatal_message(text);
+    sh.phase = PHASE_OVER;
+}
+
+// The music stopped and the display closed: the way out after the last part and on Escape.
+void end_sequence()
+{
+    if (!music_stop()) return music_fatal("MIDAS error: %s");
     display_close();
-    return 0;
+    sh.phase = PHASE_OVER;
+}
+
+// Hands back what the loading steps made, in reverse order, and the frame buffers.
+void release_run()
+{
+    for (int i = LOADING_STEPS - 1; i >= 0; --i)
+        if (part_releaser release = show_loading_step(sh.parts, i).release) release();
+    pixmap_release(sh.frame);
+    pixmap_release(spare_frame);
+    sh.frame = spare_frame = nullptr;
+}
+
+// Both 320x240 buffers, cleared.
+bool make_buffers()
+{
+    sh.frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
+    spare_frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
+    if (sh.frame && spare_frame) return true;
+    fail("Too little memory..\nAlready?!", "Failed");
+    return false;
+}
+
+void step_open()
+{
+    // The display driver, from the dialog or named by the caller; a name outside the dialog's
+    // three (offline capture, tests) is a windowed driver, so the display closes after a fatal box.
+    show_options& o = sh.options;
+    const driver_entry* entry = o.driver_name ? driver_by_name(o.driver_name) : driver_by_choice(o.driver_choice);
+    if (entry) {
+        o.driver_choice = entry->choice;
+        if (o.depth) plat_fs_offer_depth(o.depth);
+        if (!display_select(entry->name)) return fail(entry->failure, "Failed");
+        if (o.driver_choice != CHOICE_GDI) display_control(o.full_screen ? DISPLAY_FULLSCREEN : DISPLAY_WINDOWED, nullptr);
+    } else if (o.driver_name) {
+        o.driver_choice = CHOICE_GDI;
+        if (!display_select(o.driver_name)) {
+            char message[80];
+            std::snprintf(message, sizeof message, "Failed to use %s", o.driver_name);
+            return fail(message, "Failed");
+        }
+    } else {
+        sh.phase = PHASE_OVER;
+        return;
+    }
+
+    // The module, from a plain file beside the program.
+    if (!music_load(MUSIC_NAME, o.sound_detect)) return music_failure("Error initializing MIDAS: %s");
+    if (o.first_part > 0 && !music_start_at_part(o.first_part)) {
+        char message[80];
+        std::snprintf(message, sizeof message, "The music has no start for part %d.", o.first_part);
+        return fail(message, "Failed");
+    }
+
+    // Clock, beat, frame buffers, display.
+    sh.frequency = plat_counter_frequency();
+    if (sh.frequency == 0) return fail("No high preformance timer availible.", "Failed");
+    beat_ms = static_cast<int32_t>(1000 * BEAT_SECONDS);
+    if (!make_buffers()) return;
+    if (!display_open(SCREEN_W, SCREEN_H, WINDOW_TITLE, DEPTH_32) &&
+        !display_open(SCREEN_W, SCREEN_H, WINDOW_TITLE, DEPTH_24) &&
+        !display_open(SCREEN_W, SCREEN_H, WINDOW_TITLE, DEPTH_16))
+        return fail("Couldn't open 320x240 in 32,24 or 16 bits depth..", "Error");
+    sh.phase = PHASE_RUN;
+}
+
+// A run begins as the first did: cleared buffers, the random sequence and the clock from their starts, no
+// mark fired; then the progress screen, a white frame that turns black 30 rows per loading step.
+void step_run()
+{
+    if (sh.runs > 0) {
+        if (!make_buffers()) return;
+        demo_srand(1);
+        sync_clear();
+        plat_clock_restart();
+        record_next_run();
+    }
+    ++sh.runs;
+    sh.loading = 0;
+    mem_set8(sh.frame->pixels, 255, SCREEN_W * SCREEN_H * 4);
+    present(sh.frame);
+    sh.phase = PHASE_LOAD;
+}
+
+void step_load()
+{
+    if (display_key(KEY_ESCAPE)) return fatal("User aborted..");
+    part_initialiser init = show_loading_step(sh.parts, sh.loading).init;
+    if (init && !init()) return fatal("Failed to initialize data..");
+    ++sh.loading;
+    mem_set8(sh.frame->pixels, 0, static_cast<uint32_t>(SCREEN_W * (SCREEN_H / LOADING_STEPS) * 4 * sh.loading));
+    present(sh.frame);
+    if (sh.loading == LOADING_STEPS) sh.phase = PHASE_PLAY;
+}
+
+void step_play()
+{
+    if (display_key(KEY_ESCAPE)) return fatal("User aborted..");
+    if (!music_play()) {
+        display_close();
+        return music_fatal("MIDAS Error when playing: %s");
+    }
+    clock_ms = 0;
+    sh.part = sh.options.first_part;
+    if (display_key(KEY_ESCAPE)) return end_sequence();
+    if (sh.runs == 1)
+        stats_start(plat_clock_fps() > 0 ? plat_clock_fps() : plat_display_refresh_hz());
+    else
+        stats_new_run();
+    sh.tick_ms = 1000.0 / static_cast<double>(plat_real_counter_frequency());
+    sh.phase = PHASE_FRAME;
+}
+
+// After the last part: another run when the options ask for one (the music from its start, the parts
+// loaded anew), else the end.
+void run_over()
+{
+    const int loops = sh.options.loop_count;
+    if (loops > 0 && sh.runs >= loops) return end_sequence();
+    if (!music_stop()) return music_fatal("MIDAS error: %s");
+    release_run();
+    sh.phase = PHASE_RUN;
+}
+
+// One iteration of the main loop: one frame, the part index advancing on sync mark 1.
+void step_frame()
+{
+    double count = static_cast<double>(plat_counter());
+    clock_ms = static_cast<int32_t>(static_cast<uint32_t>(
+        static_cast<uint64_t>(static_cast<int64_t>(count * 1000.0 / static_cast<double>(sh.frequency)))));
+    const show_part& p = sh.parts[sh.part];
+    pixmap* frame = sh.frame;
+    uint64_t t0 = plat_real_counter();
+    if (p.render) p.render(frame);
+    uint64_t t1 = plat_real_counter();
+    const plat_pacing_totals rendered = plat_present_pacing_totals();
+    if (!(p.flags & PART_NO_WAIT)) display_control(DISPLAY_WAIT, nullptr);
+    uint64_t t2 = plat_real_counter();
+    const plat_pacing_totals waited = plat_present_pacing_totals();
+    present(frame);
+    uint64_t t3 = plat_real_counter();
+    const plat_pacing_totals shown = plat_present_pacing_totals();
+    // The window paces inside its present: that sleep is waiting for the display too, not showing.
+    const double slept_showing = shown.slept_ms - waited.slept_ms;
+    const double tick = sh.tick_ms;
+    stats_frame(sh.part, static_cast<double>(t1 - t0) * tick, static_cast<double>(t2 - t1) * tick + slept_showing,
+                static_cast<double>(t3 - t2) * tick - slept_showing, shown.woke_late_ms - rendered.woke_late_ms);
+    if (p.flags & PART_CLEAR_AFTER) mem_set32(frame->pixels, 0, static_cast<uint32_t>(frame->width * frame->height));
+    if (sync_fired(MARK_NEXT_PART)) ++sh.part;
+    if (sh.part == PART_COUNT) return run_over();
+    if (!music_poll()) {
+        display_close();
+        return music_fatal("MIDAS error: %s");
+    }
+    if (display_key(KEY_ESCAPE)) return end_sequence();
 }
 
 } // namespace
 
 void fatal_message(const char* text)
 {
-    if (driver_choice != CHOICE_GDI) display_close();
+    if (sh.options.driver_choice != CHOICE_GDI) display_close();
     plat_message_box(text, text);
-    if (driver_choice == CHOICE_GDI) display_close();
+    if (sh.options.driver_choice == CHOICE_GDI) display_close();
 }
 
-int demo_main(const char* driver_name, const show_part* parts)
+void show_start(const show_options& options, const show_part* parts)
 {
-    if (!parts) parts = show_parts;
-    if (!mount_archive()) return 0;
+    sh = show_state{};
+    sh.options = options;
+    sh.parts = parts ? parts : show_parts;
+    sh.phase = PHASE_MOUNT;
+}
 
-    // The sound system.
-    if (!music_startup()) return music_failure("Error initializing MIDAS: %s");
-
-    // The setup dialog, unless the caller named the driver; anything but "Go" ends the program quietly.
-    if (!driver_name && setup_dialog() != SETUP_GO) return 0;
-
-    // The display driver, from the dialog or named by the caller; a name outside the dialog's
-    // three (offline capture, tests) is a windowed driver, so the display closes after a fatal box.
-    const driver_entry* entry = nullptr;
-    for (const driver_entry& e : driver_table)
-        if (driver_name ? std::strcmp(e.name, driver_name) == 0 : e.choice == driver_choice) entry = &e;
-    if (entry) {
-        driver_choice = entry->choice;
-        if (!display_select(entry->name)) return fail(entry->failure, "Failed");
-        if (driver_choice != CHOICE_GDI) display_control(full_screen ? DISPLAY_FULLSCREEN : DISPLAY_WINDOWED, nullptr);
-    } else if (driver_name) {
-        driver_choice = CHOICE_GDI;
-        if (!display_select(driver_name)) {
-            char message[80];
-            std::snprintf(message, sizeof message, "Failed to use %s", driver_name);
-            return fail(message, "Failed");
+bool show_step()
+{
+    switch (sh.phase) {
+    case PHASE_MOUNT:
+        if (!mount_archive()) {
+            sh.phase = PHASE_OVER;
+            break;
         }
-    } else {
-        return 0;
-    }
-
-    // The module, from a plain file beside the program.
-    if (!music_load(MUSIC_NAME, sound_detect)) return music_failure("Error initializing MIDAS: %s");
-    if (first_part > 0 && !music_start_at_part(first_part)) {
-        char message[80];
-        std::snprintf(message, sizeof message, "The music has no start for part %d.", first_part);
-        return fail(message, "Failed");
-    }
-
-    // Clock, beat, frame buffers, display.
-    uint64_t frequency = plat_counter_frequency();
-    if (frequency == 0) return fail("No high preformance timer availible.", "Failed");
-    beat_ms = static_cast<int32_t>(1000 * BEAT_SECONDS);
-    if (frame_buffer) pixmap_release(frame_buffer);  // from an earlier run of the show in the same process
-    frame_buffer = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
-    pixmap* frame = frame_buffer;
-    spare_frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
-    if (!frame || !spare_frame) return fail("Too little memory..\nAlready?!", "Failed");
-    if (!display_open(SCREEN_W, SCREEN_H, WINDOW_TITLE, DEPTH_32) &&
-        !display_open(SCREEN_W, SCREEN_H, WINDOW_TITLE, DEPTH_24) &&
-        !display_open(SCREEN_W, SCREEN_H, WINDOW_TITLE, DEPTH_16))
-        return fail("Couldn't open 320x240 in 32,24 or 16 bits depth..", "Error");
-
-    // Loading behind the progress screen, a white frame that turns black 30 rows per step.
-    mem_set8(frame->pixels, 255, SCREEN_W * SCREEN_H * 4);
-    show(frame);
-    for (int i = 0; i < LOADING_STEPS; ++i) {
-        if (display_key(KEY_ESCAPE)) {
-            fatal_message("User aborted..");
-            return 0;
+        // The sound system.
+        if (!music_startup()) {
+            music_failure("Error initializing MIDAS: %s");
+            break;
         }
-        part_initialiser init = show_loading_step(parts, i);
-        if (init && !init()) {
-            fatal_message("Failed to initialize data..");
-            return 0;
-        }
-        mem_set8(frame->pixels, 0, static_cast<uint32_t>(SCREEN_W * (SCREEN_H / LOADING_STEPS) * 4 * (i + 1)));
-        show(frame);
+        // The setup dialog, unless the caller named the driver.
+        sh.phase = sh.options.driver_name ? PHASE_OPEN : PHASE_DIALOG;
+        break;
+    case PHASE_DIALOG:
+        // Anything but "Go" ends the program quietly.
+        sh.phase = setup_dialog(sh.options) == SETUP_GO ? PHASE_OPEN : PHASE_OVER;
+        break;
+    case PHASE_OPEN: step_open(); break;
+    case PHASE_RUN: step_run(); break;
+    case PHASE_LOAD: step_load(); break;
+    case PHASE_PLAY: step_play(); break;
+    case PHASE_FRAME: step_frame(); break;
+    case PHASE_OVER: break;
     }
-    if (display_key(KEY_ESCAPE)) {
-        fatal_message("User aborted..");
-        return 0;
-    }
+    return sh.phase != PHASE_OVER;
+}
 
-    // The music starts.
-    if (!music_play()) {
+int show_end()
+{
+    // Ended by its caller part-way: while it played, as on Escape; while it loaded, the display closed.
+    if (sh.phase == PHASE_FRAME)
+        end_sequence();
+    else if (sh.phase == PHASE_RUN || sh.phase == PHASE_LOAD || sh.phase == PHASE_PLAY)
         display_close();
-        music_fatal("MIDAS Error when playing: %s");
-        return 0;
-    }
+    sh.phase = PHASE_OVER;
+    release_run();
+    return 0;
+}
 
-    // The main loop: one frame per iteration, the part index advancing on sync mark 1.
-    clock_ms = 0;
-    int part = first_part;
-    if (display_key(KEY_ESCAPE)) return end_sequence();
-    stats_start(plat_clock_fps() > 0 ? plat_clock_fps() : plat_display_refresh_hz());
-    const double tick_ms = 1000.0 / static_cast<double>(plat_real_counter_frequency());
-    for (;;) {
-        double count = static_cast<double>(plat_counter());
-        clock_ms = static_cast<int32_t>(static_cast<uint32_t>(
-            static_cast<uint64_t>(static_cast<int64_t>(count * 1000.0 / static_cast<double>(frequency)))));
-        const show_part& p = parts[part];
-        uint64_t t0 = plat_real_counter();
-        if (p.render) p.render(frame);
-        uint64_t t1 = plat_real_counter();
-        const plat_pacing_totals rendered = plat_present_pacing_totals();
-        if (!(p.flags & PART_NO_WAIT)) display_control(DISPLAY_WAIT, nullptr);
-        uint64_t t2 = plat_real_counter();
-        const plat_pacing_totals waited = plat_present_pacing_totals();
-        show(frame);
-        uint64_t t3 = plat_real_counter();
-        const plat_pacing_totals shown = plat_present_pacing_totals();
-        // The window paces inside its present: that sleep is waiting for the display too, not showing.
-        const double slept_showing = shown.slept_ms - waited.slept_ms;
-        stats_frame(part, static_cast<double>(t1 - t0) * tick_ms, static_cast<double>(t2 - t1) * tick_ms + slept_showing,
-                    static_cast<double>(t3 - t2) * tick_ms - slept_showing, shown.woke_late_ms - rendered.woke_late_ms);
-        if (p.flags & PART_CLEAR_AFTER) mem_set32(frame->pixels, 0, static_cast<uint32_t>(frame->width * frame->height));
-        if (sync_fired(MARK_NEXT_PART)) ++part;
-        if (part == PART_COUNT) return end_sequence();
-        if (!music_poll()) {
-            display_close();
-            music_fatal("MIDAS error: %s");
-            return 0;
-        }
-        if (display_key(KEY_ESCAPE)) return end_sequence();
+int demo_main(const show_options& options, const show_part* parts)
+{
+    show_start(options, parts);
+    while (show_step()) {
     }
+    return show_end();
 }

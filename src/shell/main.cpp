@@ -36,6 +36,7 @@ const char* const usage =
     "                      or a video file ending in .mp4 or .mkv (needs ffmpeg)\n"
     "  --fps N             frames per second of the offline clock (default 60)\n"
     "  --part N            start at part N (0-6), the music from where that part begins\n"
+    "  --loop N            play the show N times in a row (0: for ever, until Escape)\n"
     "  --mute              no sound device; the music keeps time silently\n"
     "  --help              this text\n"
     "  --version           the program's version\n";
@@ -83,7 +84,7 @@ std::string absolute(const char* dir, bool make)
 
 int main(int argc, char** argv)
 {
-    const char* driver = nullptr;
+    show_options options;
     const char* out_dir = ".";
     const char* record = nullptr;
     bool mute = false;
@@ -100,20 +101,20 @@ int main(int argc, char** argv)
             std::printf("velmora %s\n", VELMORA_VERSION);
             return 0;
         } else if (!std::strcmp(a, "--driver")) {
-            if (!(driver = value(a))) return 2;
+            if (!(options.driver_name = value(a))) return 2;
         } else if (!std::strcmp(a, "--window")) {
-            driver = "win32gdi";
+            options.driver_name = "win32gdi";
         } else if (!std::strcmp(a, "--fullscreen")) {
-            driver = "dx7";
+            options.driver_name = "dx7";
         } else if (!std::strcmp(a, "--stats")) {
             stats = true;
         } else if (!std::strcmp(a, "--windowed")) {
-            full_screen = 0;
+            options.full_screen = false;
         } else if (!std::strcmp(a, "--depth")) {
             const char* v = value(a);
             if (!v) return 2;
             if (std::strcmp(v, "16") && std::strcmp(v, "32")) return bad_usage("--depth takes 16 or 32", v);
-            plat_fs_offer_depth(std::atoi(v));
+            options.depth = std::atoi(v);
         } else if (!std::strcmp(a, "--scale")) {
             const char* v = value(a);
             int k = 0;
@@ -131,7 +132,13 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(a, "--part")) {
             const char* v = value(a);
             if (!v) return 2;
-            if (!parse_int(v, 0, PART_COUNT - 1, &first_part)) return bad_usage("--part takes a part number from 0 to 6", v);
+            if (!parse_int(v, 0, PART_COUNT - 1, &options.first_part))
+                return bad_usage("--part takes a part number from 0 to 6", v);
+        } else if (!std::strcmp(a, "--loop")) {
+            const char* v = value(a);
+            if (!v) return 2;
+            if (!parse_int(v, 0, 1000000, &options.loop_count))
+                return bad_usage("--loop takes a number of runs, 0 for ever", v);
         } else if (!std::strcmp(a, "--out")) {
             if (!(out_dir = value(a))) return 2;
         } else if (!std::strcmp(a, "--fps")) {
@@ -168,7 +175,7 @@ int main(int argc, char** argv)
         // Offline: a virtual clock, frames to the capture driver, music in lock-step, no boxes to click.
         record_go_offline(fps);
         if (record) {
-            if (!record_start(record_path.c_str(), fps, first_part)) {
+            if (!record_start(record_path.c_str(), fps, options.first_part)) {
                 std::fprintf(stderr, "velmora: cannot record to %s\n", record_path.c_str());
                 return 1;
             }
@@ -176,12 +183,13 @@ int main(int argc, char** argv)
         } else {
             record_shots(out_path.c_str(), shots.data(), static_cast<int>(shots.size()), fps);
         }
-        int status = demo_main("capture");
+        options.driver_name = "capture";
+        int status = demo_main(options);
         if (stats) stats_print(stderr);
         return record && !record_finish() ? 1 : status;
     }
     // With no driver named the setup dialog asks for one.
-    int status = demo_main(driver);
+    int status = demo_main(options);
     if (stats) stats_print(stderr);
     return status;
 }

@@ -25,7 +25,8 @@ int record_fps = 60;
 FILE* encoder = nullptr;
 bool encoder_failed = false;
 int64_t recorded = 0;
-int64_t expected = 0;       // frames of the whole show from the first part on, for the progress line
+int64_t expected = 0;       // frames of the whole recording, for the progress line
+int64_t run_frames = 0;     // frames of one run of the show from the first part on
 uint64_t started = 0;       // the real counter when recording began
 bool show_progress = false;  // standard error is a terminal
 std::string encoder_log;    // ffmpeg's own messages, shown only when it fails
@@ -183,7 +184,8 @@ int record_start(const char* out, int fps, int first_part)
     recorded = 0;
     double beats = 0;
     for (int p = first_part < 0 ? 0 : first_part; p < PART_COUNT; ++p) beats += SHOW_SCRIPT[p].beats;
-    expected = static_cast<int64_t>(beats * BEAT_SECONDS * fps) + 1;
+    run_frames = static_cast<int64_t>(beats * BEAT_SECONDS * fps) + 1;
+    expected = run_frames;
     started = plat_real_counter();
     show_progress = plat_stderr_is_terminal() != 0;
     sound.clear();
@@ -203,6 +205,13 @@ int record_start(const char* out, int fps, int first_part)
     }
     capture_set_sink(record_frame);
     return 1;
+}
+
+void record_next_run()
+{
+    if (mode == RECORD_NONE) return;
+    sound.resize(static_cast<size_t>(recorded * PLAT_MUSIC_RATE / record_fps) * 2, 0);
+    expected = recorded + run_frames;
 }
 
 void record_audio(const int16_t* frames, int count)

@@ -18,6 +18,9 @@ int record_shots_written();
 // .mp4 or .mkv, the show starting at first_part. While recording, a progress line is kept on standard
 // error when it is a terminal; the end prints one summary line. 0 when out is a video and ffmpeg is missing.
 int record_start(const char* out, int fps, int first_part);
+// A new run of the show begins (it plays more than once): its frames follow the last run's, and its sound
+// starts with its first frame.
+void record_next_run();
 // The show's sound for the recording: interleaved stereo 16-bit frames at the player's rate.
 void record_audio(const int16_t* frames, int count);
 // Ends the recording: the sound is cut or padded to the frames' length and written; a video gets its

@@ -2,7 +2,6 @@
 #include "shell/setup.h"
 
 #include "shell/music.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -30,7 +29,9 @@ const setup_actions setup_desktop = {plat_dialog_end, plat_dialog_check_radio, o
 
 intptr_t setup_procedure(plat_dialog* dialog, unsigned message, uintptr_t wparam, intptr_t, void* user)
 {
-    const setup_actions& act = *static_cast<const setup_actions*>(user);
+    const setup_session& session = *static_cast<const setup_session*>(user);
+    const setup_actions& act = *session.actions;
+    show_options& options = *session.options;
     if (message == PLAT_DIALOG_INIT) {
         act.check_radio(dialog, CHOICE_DX3, CHOICE_GDI, CHOICE_DX7);
         return 0;
@@ -43,12 +44,12 @@ intptr_t setup_procedure(plat_dialog* dialog, unsigned message, uintptr_t wparam
         return 1;
     case SETUP_SOUND:
         // A completed set-up is used as it is: the sound system no longer looks for a device itself.
-        if (act.configure_sound(dialog) == 1) sound_detect = 0;
+        if (act.configure_sound(dialog) == 1) options.sound_detect = 0;
         return 0;
     case CHOICE_DX3:
     case CHOICE_DX7:
     case CHOICE_GDI:
-        driver_choice = static_cast<int>(wparam & 0xFFFF);
+        options.driver_choice = static_cast<int>(wparam & 0xFFFF);
         return 0;
     case SETUP_PICTURE:
         // A page that cannot be opened changes nothing: the dialog stays.
@@ -59,7 +60,8 @@ intptr_t setup_procedure(plat_dialog* dialog, unsigned message, uintptr_t wparam
     }
 }
 
-intptr_t setup_dialog()
+intptr_t setup_dialog(show_options& options)
 {
-    return plat_dialog_run(setup_template, setup_procedure, const_cast<setup_actions*>(&setup_desktop));
+    setup_session session{&setup_desktop, &options};
+    return plat_dialog_run(setup_template, setup_procedure, &session);
 }

@@ -1,32 +1,22 @@
-// The demo shell: the globals every part reads and the entry to the whole show.
+// The show as one object driven in steps: start-up (archive, sound), the setup dialog, opening the display,
+// each loading step, the music's start, each frame, and the end. A plain loop drives it natively; a host
+// that owns its event loop (a browser) calls show_step once per animation frame.
 #pragma once
-#include <cstdint>
+#include "shell/options.h"
 
-#include "common/constants.h"
-#include "image/pixmap.h"
-
-// The millisecond clock of the current frame: trunc(counter * 1000 / frequency), low 32 bits.
-extern int32_t clock_ms;
-// One beat at 156 beats per minute, in whole milliseconds (384).
-extern int32_t beat_ms;
-// A second 320x240 buffer, scratch space for the parts; never shown directly.
-extern pixmap* spare_frame;
-
-// Display driver chosen in the setup dialog: one of the control ids below.
-enum { CHOICE_DX3 = 1002, CHOICE_DX7 = 1003, CHOICE_GDI = 1004 };
-extern int driver_choice;
-// 1: the sound library detects the sound card before initialising.
-extern int sound_detect;
-// The part the show starts with (0 unless asked otherwise); the music starts where that part begins.
-extern int first_part;
-// 1 (the default): a full-screen driver takes the whole screen; 0: it opens a window of its own instead.
-extern int full_screen;
-
-// Runs the whole show: start-up, loading, the parts, the end sequence. Every path returns exit code 0.
-// A display driver name given here is selected in place of the dialog's choice (offline capture, tests);
-// a table of parts given here is played in place of the show's (tests).
 struct show_part;
-int demo_main(const char* driver_name = nullptr, const show_part* parts = nullptr);
+
+// Makes the show ready to run with these options and table of parts (null: the show's own); nothing runs
+// yet. An earlier show in the same process must have ended (show_end).
+void show_start(const show_options& options, const show_part* parts = nullptr);
+// Does the next step. True while the show goes on; false once it has ended, on its last part, on Escape
+// or on a failure (reported in a message box first).
+bool show_step();
+// Ends the show wherever it is: the music stopped, the display closed, and everything loaded handed back
+// (the parts in reverse loading order, then the frame buffers). Returns the exit code: 0 on every path.
+int show_end();
+// The whole show: show_start, show_step until it is over, show_end.
+int demo_main(const show_options& options, const show_part* parts = nullptr);
 
 // Reports a fatal condition in a message box (caption = text), closing the display around it.
 void fatal_message(const char* text);

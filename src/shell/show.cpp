@@ -1,16 +1,15 @@
 #include "shell/show.h"
 
 #include "math/vecmath.h"
-#include "parts/parts.h"
 
 constexpr show_part show_parts[PART_COUNT] = {
-    {"particle", particle_init, 2, particle_frame, 0},
-    {"dist", dist_init, 3, dist_frame, 0},
-    {"raytracer", raytracer_init, 4, raytracer_frame, 0},
-    {"morph", morph_init, 0, morph_frame, PART_NO_WAIT},
-    {"landscape", landscape_init, 5, landscape_frame, 0},
-    {"credits", credits_init, 6, credits_frame, PART_CLEAR_AFTER},
-    {"scroller", scroller_init, 7, scroller_frame, 0},
+    {"particle", particle_init, particle_release, 2, particle_frame, 0},
+    {"dist", dist_init, dist_release, 3, dist_frame, 0},
+    {"raytracer", raytracer_init, raytracer_release, 4, raytracer_frame, 0},
+    {"morph", morph_init, morph_release, 0, morph_frame, PART_NO_WAIT},
+    {"landscape", landscape_init, landscape_release, 5, landscape_frame, 0},
+    {"credits", credits_init, credits_release, 6, credits_frame, PART_CLEAR_AFTER},
+    {"scroller", scroller_init, scroller_release, 7, scroller_frame, 0},
 };
 
 namespace {
@@ -30,10 +29,10 @@ static_assert(steps_are_distinct(), "each loading step runs one initialiser");
 
 } // namespace
 
-part_initialiser show_loading_step(const show_part* parts, int i)
+loading_step show_loading_step(const show_part* parts, int i)
 {
-    if (i == SIN_TABLE_STEP) return build_sin_table;
+    if (i == SIN_TABLE_STEP) return {build_sin_table, release_sin_table};
     for (int k = 0; k < PART_COUNT; ++k)
-        if (parts[k].loading_step == i) return parts[k].init;
-    return nullptr;
+        if (parts[k].loading_step == i) return {parts[k].init, parts[k].release};
+    return {nullptr, nullptr};
 }

@@ -61,6 +61,8 @@ void stats_start(double refresh_hz)
     started_stolen = plat_stolen_seconds();
 }
 
+void stats_new_run() { last_frame_ticks = 0; }
+
 void stats_frame(int part, double render_ms, double wait_ms, double present_ms, double woke_late_ms)
 {
     uint64_t now = plat_real_counter();

@@ -6,6 +6,9 @@
 // Forgets everything recorded; the display refreshes refresh_hz times a second (the virtual clock's fps
 // offline). The real clock starts now.
 void stats_start(double refresh_hz);
+// The next frame begins a new run of the show: its interval since the last frame of the run before (which
+// holds the loading in between) is not counted.
+void stats_new_run();
 // One frame of part `part` (0..6): milliseconds spent rendering, waiting for the display and showing it,
 // called once per frame right after it was shown; woke_late_ms: how much of the wait ran on past the
 // refresh it waited for, because the system let the program run again only then. The time since the
