@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole show rendered offline by the sanitizer build at a low frame rate, which still passes through
-# every part's code: any report of AddressSanitizer, LeakSanitizer or UBSan fails the run. A few frames
-# across the show are written as PNG so the run is seen to reach them.
+# every part's code, played twice in one process (each run releases what it loaded and loads it again):
+# any report of AddressSanitizer, LeakSanitizer or UBSan fails the run. A few frames across the first run
+# are written as PNG so the run is seen to reach them.
 set -euo pipefail
 velmora=$1
 fps=${SANITIZED_SHOW_FPS:-6}
@@ -11,7 +12,7 @@ status=0
 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  timeout 1500 "$velmora" --mute --fps "$fps" --shot 5,60,120,180,9999 --out "$out" 2>"$out/stderr" || status=$?
+  timeout 1500 "$velmora" --mute --fps "$fps" --loop 2 --shot 5,60,120,180,9999 --out "$out" 2>"$out/stderr" || status=$?
 cat "$out/stderr" >&2
 if [ "$status" -ne 0 ]; then
   echo "sanitized show: exit status $status" >&2
@@ -26,4 +27,4 @@ if [ "$shots" -lt 4 ]; then
   echo "sanitized show: $shots of 4 frames written" >&2
   exit 1
 fi
-echo "sanitized show: the whole show at $fps frames per second, no sanitizer report"
+echo "sanitized show: the whole show twice at $fps frames per second, no sanitizer report"

@@ -185,9 +185,10 @@ void step_open()
 void step_run()
 {
     if (sh.runs > 0) {
+        // The module is loaded anew, so that nothing of the last run still sounds in the player.
+        if (!music_load(MUSIC_NAME, sh.options.sound_detect)) return music_failure("Error initializing MIDAS: %s");
         if (!make_buffers()) return;
         demo_srand(1);
-        sync_clear();
         plat_clock_restart();
         record_next_run();
     }
