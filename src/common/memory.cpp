@@ -19,6 +19,7 @@ static_assert(sizeof(block_header) % 16 == 0, "header keeps malloc's alignment")
 
 int fail_countdown = 0;
 size_t fail_min_size = 0;
+size_t live_blocks = 0;
 
 bool injected_failure(size_t size)
 {
@@ -40,6 +41,8 @@ char* payload_in(void* raw, size_t mask)
 }
 
 } // namespace
+
+size_t mem_blocks() { return live_blocks; }
 
 void mem_fail_at(int n, size_t min_size)
 {
@@ -65,6 +68,7 @@ void* mem_get_aligned(size_t size, int k)
     h->size = size;
     h->k = static_cast<uint32_t>(k);
     h->gap = static_cast<uint32_t>(p - static_cast<char*>(raw) - sizeof(block_header));
+    ++live_blocks;
     return p;
 }
 
@@ -106,6 +110,7 @@ void* mem_resize(void* block, size_t new_size)
 int mem_release(void* block)
 {
     std::free(header_of(block)->raw);
+    --live_blocks;
     return 1;
 }
 

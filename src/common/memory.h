@@ -29,5 +29,7 @@ int mem_set8(void* dst, int value, uint32_t count);
 // Stores value into count 32-bit words; 0 (mem_error = 2) for a null destination.
 int mem_set32(void* dst, uint32_t value, uint32_t count);
 
+// How many blocks are held now: made by mem_get and not yet released (tests).
+size_t mem_blocks();
 // Test hook: the n-th allocation of at least min_size bytes from now (1 = the next) fails; 0 switches it off.
 void mem_fail_at(int n, size_t min_size = 0);

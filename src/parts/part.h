@@ -9,7 +9,8 @@
 //   spare frame  spare_frame, a 320x240 scratch buffer the shell owns              common/showtime.h
 //   random       demo_rand: the show's one sequence, drawn by the parts in loading order  math/random.h
 //   memory       mem_get and its release, fills and copies                         common/memory.h
-//   and the modules below: pictures (image/), files (io/), maths (math/), the tracer (raytrace/).
+//   and the modules below: pictures (image/), files (io/), maths (math/), the tracer (raytrace/);
+//   and what a part loaded before it shares (the dist part draws the particle part's light 2).
 //
 // What a part owes, for its name X:
 //   int X_init()          loads and builds everything the part needs; 1 on success. On failure it prints
