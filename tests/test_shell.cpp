@@ -217,6 +217,30 @@ TEST(Shell, MarkOneWalksThroughEveryPartAndEndsTheShow)
     EXPECT_EQ(spare_frame, nullptr);
 }
 
+// The show advances one step per call, a frame per call once it plays, and can be ended between any two
+// steps (by a host that owns the event loop): the music stops and everything loaded is handed back.
+TEST(Shell, StepsOneFrameAtATimeAndEndsAnywhere)
+{
+    static int frames = 0;
+    show_copy show;
+    show.parts[0].render = [](pixmap*) { ++frames; };
+    prepare_offline_show();
+    capture_set_sink(nullptr);
+    show_start(offline_options(), show.parts);
+    int steps = 0;
+    while (frames < 5 && show_step()) ++steps;
+    // Mount, open, the progress screen, the loading steps, the music's start, then five frames.
+    EXPECT_EQ(steps, 3 + LOADING_STEPS + 1 + 5);
+    EXPECT_TRUE(show_step());
+    EXPECT_EQ(frames, 6);
+    EXPECT_EQ(plat_music_output_in_use(), PLAT_OUTPUT_SILENT);
+    EXPECT_EQ(show_end(), 0);
+    EXPECT_EQ(plat_music_output_in_use(), PLAT_OUTPUT_NONE);
+    EXPECT_EQ(spare_frame, nullptr);
+    EXPECT_EQ(sin_table, nullptr);
+    EXPECT_FALSE(show_step());
+}
+
 TEST(Shell, ClockIsTheCounterInMilliseconds)
 {
     static std::vector<int32_t> clocks;
