@@ -106,7 +106,9 @@ TEST_P(PartLifecycle, SecondInitPlaysAsTheFirst)
     const show_part& p = show_parts[GetParam()];
     // The dist part draws a light the particle part loads.
     const bool needs_particles = p.init == dist_init;
-    if (needs_particles) ASSERT_EQ(particle_init(), 1);
+    if (needs_particles) {
+        ASSERT_EQ(particle_init(), 1);
+    }
     const std::string first = play(p, frame);
     p.release();
     EXPECT_EQ(play(p, frame), first) << p.name;
