@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "display/drivers.h"
 #include "platform/platform.h"
@@ -270,4 +271,16 @@ TEST(WindowDriverErrors, EachFailedStepHasItsCode)
     pixmap* p = pixmap_create(4, 4, PIXMAP_CLEAR);
     EXPECT_EQ(win32gdi_driver.blit(0, 0, p, 0, 0, 4, 4), 0);  // closed: nothing to draw on
     EXPECT_EQ(win32gdi_driver.close(), 0);
+}
+
+// The offline driver refuses a frame of no pixels and says so once; a later good open works.
+TEST(CaptureDriverErrors, EmptyFrameIsRefused)
+{
+    for (auto [w, h] : {std::pair{0, 240}, std::pair{320, -1}}) {
+        EXPECT_EQ(capture_driver.open(w, h, "t", DEPTH_32), 0);
+        EXPECT_STREQ(capture_driver.error_text(), "[capture] Bad frame size");
+        EXPECT_STREQ(capture_driver.error_text(), "[capture] No error, so far...");
+    }
+    EXPECT_EQ(capture_driver.open(4, 2, "t", DEPTH_32), 1);
+    EXPECT_EQ(capture_driver.close(), 1);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/error_text.h"
 #include "common/memory.h"
 #include "io/io.h"
 #include "io/pkcipher.h"
@@ -68,6 +69,7 @@ constexpr const char* zip_texts[] = {
     "[zip] Expecting file argument to control function",
 };
 static_assert(std::size(zip_texts) == ZIP_ERROR_COUNT, "every error code has its text");
+constexpr const char* zip_other = "[zip] Ambiguous error...";  // for a number that is no code
 int error_code = ZIP_OK;
 
 // Little-endian readers over the archive stream; false when the file ends first.
@@ -436,20 +438,11 @@ int zip_control(io_file* f, int code, void* argument)
     }
 }
 
-const char* zip_message(io_file*)
-{
-
-    const char* t = zip_error_text(error_code);
-    error_code = ZIP_OK;
-    return t;
-}
+const char* zip_message(io_file*) { return take_error_text(zip_texts, ZIP_ERROR_COUNT, error_code, zip_other); }
 
 } // namespace
 
-const char* zip_error_text(int code)
-{
-    return code >= 0 && code < ZIP_ERROR_COUNT ? zip_texts[code] : "[zip] Ambiguous error...";
-}
+const char* zip_error_text(int code) { return error_text(zip_texts, ZIP_ERROR_COUNT, code, zip_other); }
 
 const io_driver zip_driver = {
     .name = "zipdrv",
