@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "display/drivers.h"
 #include "platform/platform.h"
@@ -270,4 +271,40 @@ TEST(WindowDriverErrors, EachFailedStepHasItsCode)
     pixmap* p = pixmap_create(4, 4, PIXMAP_CLEAR);
     EXPECT_EQ(win32gdi_driver.blit(0, 0, p, 0, 0, 4, 4), 0);  // closed: nothing to draw on
     EXPECT_EQ(win32gdi_driver.close(), 0);
+}
+
+// The window's own events: a pointer move lands on the bitmap pixel that the window shows there (each
+// pixel shown scale x scale), and the close box counts as Escape.
+TEST(WindowDriverEvents, PointerInBitmapPixelsAndCloseBoxIsEscape)
+{
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    plat_window_scale(3);
+    ASSERT_EQ(win32gdi_driver.open(320, 240, "t", DEPTH_32), 1) << win32gdi_driver.error_text();
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 3 * 100 + 2;
+    e.motion.y = 3 * 50;
+    SDL_PushEvent(&e);
+    EXPECT_EQ(win32gdi_driver.mouse_x(), 100);
+    EXPECT_EQ(win32gdi_driver.mouse_y(), 50);
+    EXPECT_EQ(win32gdi_driver.key_down(KEY_ESCAPE), 0);
+    e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&e);
+    EXPECT_EQ(win32gdi_driver.key_down(KEY_ESCAPE), 1);
+    win32gdi_driver.close();
+    plat_window_scale(0);
+}
+
+// The offline driver refuses a frame of no pixels and says so once; a later good open works.
+TEST(CaptureDriverErrors, EmptyFrameIsRefused)
+{
+    for (auto [w, h] : {std::pair{0, 240}, std::pair{320, -1}}) {
+        EXPECT_EQ(capture_driver.open(w, h, "t", DEPTH_32), 0);
+        EXPECT_STREQ(capture_driver.error_text(), "[capture] Bad frame size");
+        EXPECT_STREQ(capture_driver.error_text(), "[capture] No error, so far...");
+    }
+    EXPECT_EQ(capture_driver.open(4, 2, "t", DEPTH_32), 1);
+    EXPECT_EQ(capture_driver.close(), 1);
 }

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -377,6 +378,23 @@ TEST_P(DirectDraw, KeysAndPointer)
     EXPECT_EQ(d.mouse_buttons(), 4);
     d.close();
     EXPECT_EQ(d.mouse_x(), 0);
+}
+
+// The full-screen window's own events: a resize refits the picture (its aspect kept), the quit request
+// counts as Escape.
+TEST_P(DirectDraw, ResizeRefitsAndQuitIsEscape)
+{
+    d.control(DISPLAY_WINDOWED, nullptr);
+    ASSERT_EQ(d.open(320, 240, "t", DEPTH_32), 1) << d.error_text();
+    SDL_SetWindowSize(SDL_GetWindowFromID(static_cast<Uint32>(plat_fs_window_handle())), 800, 480);
+    EXPECT_EQ(d.key_down(KEY_ESCAPE), 0);  // the pump takes the resize
+    std::array<int, 6> g{};  // window width and height, then the picture's x, y, width and height
+    ASSERT_TRUE(plat_fs_geometry(&g[0], &g[1], &g[2], &g[3], &g[4], &g[5]));
+    EXPECT_EQ(g, (std::array<int, 6>{800, 480, 80, 0, 640, 480}));
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    EXPECT_EQ(d.key_down(KEY_ESCAPE), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(FullScreen, DirectDraw, ::testing::ValuesIn(both_drivers),

@@ -499,5 +499,8 @@ TEST(ErrorTexts, EveryCodeHasItsText)
         EXPECT_STREQ(m.text(99), m.other) << m.name;
         EXPECT_STREQ(m.text(-1), m.other) << m.name;
     }
+    // The device manager's unused codes sit in its table without a text: they read as the catch-all too.
+    EXPECT_STREQ(iodm_error_text(4), "[IODM] Ambiguous error...");
+    EXPECT_STREQ(iodm_error_text(6), "[IODM] Ambiguous error...");
     tga_error = TGA_OK;
 }

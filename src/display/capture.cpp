@@ -3,6 +3,7 @@
 #include <iterator>
 #include <vector>
 
+#include "common/error_text.h"
 #include "display/drivers.h"
 #include "platform/platform.h"
 
@@ -66,9 +67,7 @@ int cap_control(int code, void*) { return code == DISPLAY_WAIT ? 1 : 0; }
 
 const char* cap_error_text()
 {
-    const char* t = error_code >= 0 && error_code < CAPTURE_ERROR_COUNT ? capture_texts[error_code] : "[capture] Ambiguous error...";
-    error_code = CAPTURE_OK;
-    return t;
+    return take_error_text(capture_texts, CAPTURE_ERROR_COUNT, error_code, "[capture] Ambiguous error...");
 }
 
 // Escape is "held" once the sink has all it wanted: the show then ends as if the user left it.

@@ -2,8 +2,8 @@
 // own state. Full screen, they take the screen in a 320x240 display mode of the requested depth and write
 // every frame straight into the visible primary surface; windowed, the surface fills a window's client
 // area in the desktop's format. Pixels are converted by the surface's format code.
-#include <iterator>
 
+#include "common/error_text.h"
 #include "display/convert.h"
 #include "display/drivers.h"
 #include "display/input.h"
@@ -69,7 +69,14 @@ constexpr dd_generation generation3 = {
     },
     "[DX3] Ambiguous error...",
 };
-static_assert(std::size(generation7.texts) == DD_ERROR_COUNT, "every error code has its text");
+// The text arrays have room for every code; a list one text short would leave the last code without one.
+constexpr bool every_text_set(const dd_generation& g)
+{
+    for (const char* t : g.texts)
+        if (!t) return false;
+    return true;
+}
+static_assert(every_text_set(generation7) && every_text_set(generation3), "every error code has its text");
 
 // Display modes with direct-colour pixels, handed to a mode_callback.
 struct mode_forward {
@@ -249,12 +256,7 @@ struct dd {
         return ok;
     }
 
-    static const char* error_text()
-    {
-        const char* t = error_code >= 0 && error_code < DD_ERROR_COUNT ? G.texts[error_code] : G.ambiguous;
-        error_code = DD_OK;
-        return t;
-    }
+    static const char* error_text() { return take_error_text(G.texts, DD_ERROR_COUNT, error_code, G.ambiguous); }
 
     static int key_down(int index)
     {

@@ -11,22 +11,40 @@ using mode_callback = int (*)(mode_info*, int user);
 // what it supports with designated initialisers; every operation but open, close and blit may be left
 // null, and the front end answers for it (see below).
 struct display_driver {
-    const char* name = nullptr;
-    const char* description = nullptr;
+    const char* name = nullptr;         // what display_select looks for: "win32gdi", "dx3", "dx7", "capture"
+    const char* description = nullptr;  // "<what it is> / v<version> / <author>"
+    // Opens a display showing width x height pixels under title; depth_flags (DEPTH_*) asks a full-screen
+    // driver for a pixel depth. 1, or 0 with the error code set and nothing held.
     int (*open)(int width, int height, const char* title, unsigned depth_flags) = nullptr;
+    // Closes the display and frees what open made; 1, or 0 when it was not open.
     int (*close)() = nullptr;
+    // Shows the width x height rectangle of source at (src_x, src_y) at (dst_x, dst_y), clipped to the
+    // source and the display (display_clip). 1, or 0 when closed or the frame could not be drawn.
     int (*blit)(int dst_x, int dst_y, const pixmap* source, int src_x, int src_y, int width, int height) = nullptr;
+    // Carries out a display_control_code with its argument: 1 when done (DISPLAY_INPUT_CAPS: the capability
+    // bits), 0 for a code the driver refuses or does not know.
     int (*control)(int code, void* arg) = nullptr;
+    // Calls callback(mode, user) for each mode the display offers until callback returns nonzero; 1, or
+    // 0 when the modes cannot be read.
     int (*enum_modes)(mode_callback callback, int user) = nullptr;
-    const char* (*error_text)() = nullptr;  // the last error's text; resets the code
-    int (*key_down)(int index) = nullptr;   // 1 while key index (0-511) is down
+    // The last error's text behind the driver's tag ("[DX7] ..."); resets the code to "no error".
+    const char* (*error_text)() = nullptr;
+    // 1 while key index (0-511, KEY_*) is down, and once for a tap released before a query saw it.
+    int (*key_down)(int index) = nullptr;
+    // The next typed character from the driver's queue; 0 when none is waiting.
     int (*read_char)() = nullptr;
+    // Empties the queue of typed characters.
     void (*flush_chars)() = nullptr;
+    // The pointer at its last move, in display pixels; 0 while closed.
     int (*mouse_x)() = nullptr;
     int (*mouse_y)() = nullptr;
+    // The pointer's second reading: the last move as well, starting at 0 in a window, at the centre full screen.
     int (*mouse_x2)() = nullptr;
     int (*mouse_y2)() = nullptr;
+    // The buttons held: bit 0 left, bit 1 right, bit 2 middle (full screen only); 0 while closed.
     int (*mouse_buttons)() = nullptr;
+    // Joystick stick's axes in -255..255 (right and up positive) and its button (0 or 1); 0 for a stick
+    // the driver does not have.
     int (*stick_x)(int stick) = nullptr;
     int (*stick_y)(int stick) = nullptr;
     int (*stick_button)(int stick) = nullptr;

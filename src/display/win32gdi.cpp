@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/error_text.h"
 #include "display/drivers.h"
 #include "display/input.h"
 #include "platform/platform.h"
@@ -141,9 +142,7 @@ int gdi_control(int code, void* arg)
 
 const char* gdi_error_text()
 {
-    const char* t = error_code >= 0 && error_code < GDI_ERROR_COUNT ? gdi_texts[error_code] : "[Win32gdi] Ambiguous error...";
-    error_code = GDI_OK;
-    return t;
+    return take_error_text(gdi_texts, GDI_ERROR_COUNT, error_code, "[Win32gdi] Ambiguous error...");
 }
 
 int gdi_key_down(int index)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/error_text.h"
 #include "io/io.h"
 
 namespace {
@@ -78,11 +79,7 @@ const io_driver* iodm_current()
     return current->driver;
 }
 
-const char* iodm_error_text(int code)
-{
-    const char* t = code >= 0 && code < IODM_ERROR_END ? iodm_texts[code] : nullptr;
-    return t ? t : "[IODM] Ambiguous error...";
-}
+const char* iodm_error_text(int code) { return error_text(iodm_texts, IODM_ERROR_END, code, "[IODM] Ambiguous error..."); }
 
 const char* iodm_message()
 {

@@ -1,10 +1,16 @@
 // The traditional PKWARE stream cipher of ZIP archives: three 32-bit keys driven by the plain text.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct pk_keys {
     uint32_t k0, k1, k2;
 };
+
+// The encryption header before a sealed member's data, in bytes: random bytes, then the check byte.
+constexpr size_t PK_HEADER_LENGTH = 12;
+// The check byte that ends the header, decrypted: the top byte of the member's CRC-32.
+constexpr uint8_t pk_check_byte(uint32_t crc) { return static_cast<uint8_t>(crc >> 24); }
 
 // Keys set up for a password (zero-terminated).
 pk_keys pk_start(const char* password);

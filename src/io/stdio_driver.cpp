@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/error_text.h"
 #include "common/memory.h"
 #include "io/io.h"
 
@@ -16,6 +17,7 @@ constexpr const char* stdio_texts[] = {
     "[stdio] Expecting file argument to control function", "[stdio] File too large",
 };
 static_assert(std::size(stdio_texts) == STDIO_ERROR_COUNT, "every error code has its text");
+constexpr const char* stdio_other = "[stdio] Ambiguous error...";  // for a number that is no code
 int error_code = STDIO_OK;
 
 int std_init(const char*) { return 1; }
@@ -117,20 +119,11 @@ int std_control(io_file* f, int code, void* argument)
     }
 }
 
-const char* std_message(io_file*)
-{
-
-    const char* t = stdio_error_text(error_code);
-    error_code = STDIO_OK;
-    return t;
-}
+const char* std_message(io_file*) { return take_error_text(stdio_texts, STDIO_ERROR_COUNT, error_code, stdio_other); }
 
 } // namespace
 
-const char* stdio_error_text(int code)
-{
-    return code >= 0 && code < STDIO_ERROR_COUNT ? stdio_texts[code] : "[stdio] Ambiguous error...";
-}
+const char* stdio_error_text(int code) { return error_text(stdio_texts, STDIO_ERROR_COUNT, code, stdio_other); }
 
 const io_driver stdio_driver = {
     .name = "stdio",

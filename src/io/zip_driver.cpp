@@ -7,18 +7,43 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/error_text.h"
 #include "common/memory.h"
 #include "io/io.h"
 #include "io/pkcipher.h"
 
 namespace {
 
-constexpr uint32_t sig_local = 0x04034B50, sig_central = 0x02014B50, sig_end = 0x06054B50;
+// The records of a ZIP file (every number little-endian): the signature that opens each, and the length
+// of a header's fixed fields between its signature and the stored name.
+constexpr uint32_t LOCAL_SIGNATURE = 0x04034B50;    // a local file header, just before its member's data
+constexpr uint32_t CENTRAL_SIGNATURE = 0x02014B50;  // a central directory header
+constexpr uint32_t END_SIGNATURE = 0x06054B50;      // the end of the central directory
+constexpr size_t LOCAL_FIXED_LENGTH = 26;           // a local header is 30 bytes before its name
+constexpr size_t CENTRAL_FIXED_LENGTH = 42;         // a central header is 46 bytes before its name
+
+// The general-purpose flag bits the driver tests.
+constexpr uint16_t FLAG_ENCRYPTED = 1u << 0;        // the data is sealed with the traditional PKWARE cipher
+constexpr uint16_t FLAG_DATA_DESCRIPTOR = 1u << 3;  // CRC and sizes follow the data (an archive made from a stream)
+
+// Compression methods: stored as it is; any other is taken for raw deflate.
+constexpr uint16_t METHOD_STORED = 0;
+// zlib's window bits for a raw deflate stream: a 32 KiB window, no zlib header or trailer.
+constexpr int RAW_DEFLATE_WINDOW_BITS = -15;
+// The most a deflate stream unpacks to: a 258-byte match costs at least 2 bits, so at most 1032 bytes out
+// per byte in, and an allowance for the shortest streams.
+constexpr uint64_t DEFLATE_MAX_RATIO = 1032;
+constexpr uint64_t DEFLATE_ALLOWANCE = 1024;
 // The largest member unpacked, in bytes: the show's members are all below 1 MiB.
 constexpr uint32_t MEMBER_LIMIT = 8u << 20;
+// Bytes the block of a member's data has to spare after the data.
+constexpr size_t MEMBER_SPARE = 10;
+// An archive handle's flags: driver bits 0 and 2 and neither byte-order bit, so typed reads swap bytes
+// until the reader marks the handle little-endian (IO_MARK_LITTLE).
+constexpr uint32_t HANDLE_FLAGS = 5;
 
 struct local_entry {
-    uint32_t signature;
+    uint32_t signature = LOCAL_SIGNATURE;
     uint16_t version, flags, method, time, date;
     uint32_t crc, compressed, uncompressed;
     uint16_t name_length, extra_length;
@@ -27,7 +52,7 @@ struct local_entry {
 };
 
 struct central_entry {
-    uint32_t signature;
+    uint32_t signature = CENTRAL_SIGNATURE;
     uint16_t made_by, version, flags, method, time, date;
     uint32_t crc, compressed, uncompressed;
     uint16_t name_length, extra_length, comment_length, disk, internal;
@@ -68,21 +93,32 @@ constexpr const char* zip_texts[] = {
     "[zip] Expecting file argument to control function",
 };
 static_assert(std::size(zip_texts) == ZIP_ERROR_COUNT, "every error code has its text");
+constexpr const char* zip_other = "[zip] Ambiguous error...";  // for a number that is no code
 int error_code = ZIP_OK;
 
-// Little-endian readers over the archive stream; false when the file ends first.
-bool get(FILE* s, uint16_t& v)
-{
-    uint8_t b[2];
-    if (std::fread(b, 1, 2, s) != 2) return false;
-    v = static_cast<uint16_t>(b[0] | b[1] << 8);
-    return true;
-}
-bool get(FILE* s, uint32_t& v)
+// The little-endian fields of a header's fixed part, taken in order from the bytes read.
+struct fields {
+    const uint8_t* at;
+    uint16_t u16()
+    {
+        uint16_t v = static_cast<uint16_t>(at[0] | at[1] << 8);
+        at += 2;
+        return v;
+    }
+    uint32_t u32()
+    {
+        uint32_t v = at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+        at += 4;
+        return v;
+    }
+};
+
+// Reads a signature (a little-endian 32-bit word) from the archive stream; false when the file ends first.
+bool get_signature(FILE* s, uint32_t& v)
 {
     uint8_t b[4];
-    if (std::fread(b, 1, 4, s) != 4) return false;
-    v = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+    if (std::fread(b, 1, sizeof b, s) != sizeof b) return false;
+    v = fields{b}.u32();
     return true;
 }
 
@@ -126,10 +162,10 @@ bool append(T**& list, int& count, T* item)
     return true;
 }
 
-// Copies an entry read from the file into a block of its own at the end of the list: 0, or code 1 (with
-// the entry's name released) when memory runs out.
+// Copies an entry read from the file into a block of its own at the end of the list: ZIP_OK, or
+// ZIP_NO_MEMORY (with the entry's name released) when memory runs out.
 template <typename T>
-int keep(T**& list, int& count, const T& e)
+zip_error_code keep(T**& list, int& count, const T& e)
 {
     T* entry = static_cast<T*>(mem_get(sizeof(T)));
     if (!entry || !append(list, count, entry)) {
@@ -138,23 +174,38 @@ int keep(T**& list, int& count, const T& e)
         return ZIP_NO_MEMORY;
     }
     *entry = e;
-    return 0;
+    return ZIP_OK;
 }
 
-// Reads one local header after its signature; 0 on success, else the error code.
-int read_local(archive* a, long file_length)
+// The run of fields both headers have, from the version needed to the extra field's length.
+template <typename T>
+void take_shared_fields(fields& f, T& e)
+{
+    e.version = f.u16();
+    e.flags = f.u16();
+    e.method = f.u16();
+    e.time = f.u16();
+    e.date = f.u16();
+    e.crc = f.u32();
+    e.compressed = f.u32();
+    e.uncompressed = f.u32();
+    e.name_length = f.u16();
+    e.extra_length = f.u16();
+}
+
+// Reads one local header after its signature; ZIP_OK on success, else the error code.
+zip_error_code read_local(archive* a, long file_length)
 {
     FILE* s = a->stream;
+    uint8_t fixed[LOCAL_FIXED_LENGTH];
+    if (std::fread(fixed, 1, sizeof fixed, s) != sizeof fixed) return ZIP_NOT_AN_ARCHIVE;
+    fields f{fixed};
     local_entry e{};
-    e.signature = sig_local;
-    if (!get(s, e.version) || !get(s, e.flags) || !get(s, e.method) || !get(s, e.time) || !get(s, e.date) ||
-        !get(s, e.crc) || !get(s, e.compressed) || !get(s, e.uncompressed) || !get(s, e.name_length) ||
-        !get(s, e.extra_length))
-        return ZIP_NOT_AN_ARCHIVE;
-    if (e.flags & 8) return ZIP_STREAMED;
+    take_shared_fields(f, e);
+    if (e.flags & FLAG_DATA_DESCRIPTOR) return ZIP_STREAMED;
     bool memory = true;
     e.name = read_name(s, e.name_length, memory);
-    if (!e.name) return memory ? 3 : 1;
+    if (!e.name) return memory ? ZIP_NOT_AN_ARCHIVE : ZIP_NO_MEMORY;
     if (std::fseek(s, e.extra_length, SEEK_CUR) != 0) {
         mem_release(e.name);
         return ZIP_NOT_AN_ARCHIVE;
@@ -169,20 +220,24 @@ int read_local(archive* a, long file_length)
     return keep(a->locals, a->local_count, e);
 }
 
-// Reads one central directory header after its signature; 0 on success, else the error code.
-int read_central(archive* a)
+// Reads one central directory header after its signature; ZIP_OK on success, else the error code.
+zip_error_code read_central(archive* a)
 {
     FILE* s = a->stream;
+    uint8_t fixed[CENTRAL_FIXED_LENGTH];
+    if (std::fread(fixed, 1, sizeof fixed, s) != sizeof fixed) return ZIP_NOT_AN_ARCHIVE;
+    fields f{fixed};
     central_entry e{};
-    e.signature = sig_central;
-    if (!get(s, e.made_by) || !get(s, e.version) || !get(s, e.flags) || !get(s, e.method) || !get(s, e.time) ||
-        !get(s, e.date) || !get(s, e.crc) || !get(s, e.compressed) || !get(s, e.uncompressed) ||
-        !get(s, e.name_length) || !get(s, e.extra_length) || !get(s, e.comment_length) || !get(s, e.disk) ||
-        !get(s, e.internal) || !get(s, e.external) || !get(s, e.local_offset))
-        return ZIP_NOT_AN_ARCHIVE;
+    e.made_by = f.u16();
+    take_shared_fields(f, e);
+    e.comment_length = f.u16();
+    e.disk = f.u16();
+    e.internal = f.u16();
+    e.external = f.u32();
+    e.local_offset = f.u32();
     bool memory = true;
     e.name = read_name(s, e.name_length, memory);
-    if (!e.name) return memory ? 3 : 1;
+    if (!e.name) return memory ? ZIP_NOT_AN_ARCHIVE : ZIP_NO_MEMORY;
     if (std::fseek(s, static_cast<long>(e.extra_length) + e.comment_length, SEEK_CUR) != 0) {
         mem_release(e.name);
         return ZIP_NOT_AN_ARCHIVE;
@@ -219,18 +274,19 @@ int zip_init(const char* file_name)
     std::fseek(s, 0, SEEK_SET);
 
     uint32_t sig = 0;
-    int code = ZIP_OK;
-    if (!get(s, sig) || (sig != sig_local && sig != sig_end)) code = ZIP_NOT_AN_ARCHIVE;
+    zip_error_code code = ZIP_OK;
+    if (!get_signature(s, sig) || (sig != LOCAL_SIGNATURE && sig != END_SIGNATURE)) code = ZIP_NOT_AN_ARCHIVE;
     // Walk the headers up to the end-of-central-directory signature; a file that ends first is no archive.
-    while (code == ZIP_OK && sig != sig_end) {
-        if (sig == sig_central) {
+    // Past a word that is no signature the walk moves on by one byte and reads the next word.
+    while (code == ZIP_OK && sig != END_SIGNATURE) {
+        if (sig == CENTRAL_SIGNATURE) {
             code = read_central(a);
-        } else if (sig == sig_local) {
+        } else if (sig == LOCAL_SIGNATURE) {
             code = read_local(a, file_length);
         } else if (std::fgetc(s) == EOF) {
             code = ZIP_NOT_AN_ARCHIVE;
         }
-        if (code == 0 && !get(s, sig)) code = ZIP_NOT_AN_ARCHIVE;
+        if (code == ZIP_OK && !get_signature(s, sig)) code = ZIP_NOT_AN_ARCHIVE;
     }
     if (code != ZIP_OK) {
         error_code = code;
@@ -261,32 +317,32 @@ bool same_name(const char* a, const char* b)
 }
 
 // Decrypts, then inflates (or copies, for a stored member) the member's data into out (e.uncompressed bytes).
-// Returns 0 or the error code.
-int unpack(const local_entry& e, uint8_t* in, uint8_t* out)
+// Returns ZIP_OK or the error code.
+zip_error_code unpack(const local_entry& e, uint8_t* in, uint8_t* out)
 {
     FILE* s = open_archive->stream;
     size_t length = e.compressed;
     if (std::fseek(s, e.data_offset, SEEK_SET) != 0) return ZIP_INFLATE_FAILED;
     size_t got = std::fread(in, 1, length, s);
     std::memset(in + got, 0, length - got);
-    if (e.flags & 1) {
+    if (e.flags & FLAG_ENCRYPTED) {
         if (!password) return ZIP_NEEDS_PASSWORD;
-        if (length < 12) return ZIP_BAD_PASSWORD;
+        if (length < PK_HEADER_LENGTH) return ZIP_BAD_PASSWORD;
         keys = pk_start(password);
         uint8_t p = 0;
-        for (int i = 0; i < 12; ++i) p = pk_decrypt(keys, in[i]);
-        if (p != static_cast<uint8_t>(e.crc >> 24)) return ZIP_BAD_PASSWORD;
-        for (size_t i = 12; i < length; ++i) in[i - 12] = pk_decrypt(keys, in[i]);
-        length -= 12;
+        for (size_t i = 0; i < PK_HEADER_LENGTH; ++i) p = pk_decrypt(keys, in[i]);
+        if (p != pk_check_byte(e.crc)) return ZIP_BAD_PASSWORD;
+        for (size_t i = PK_HEADER_LENGTH; i < length; ++i) in[i - PK_HEADER_LENGTH] = pk_decrypt(keys, in[i]);
+        length -= PK_HEADER_LENGTH;
     }
     // The member must fill exactly its stated size (a stored one from its data, a deflated one with the
     // stream ending there) and match its CRC-32: damaged data is refused, not shown as zeros.
-    if (e.method == 0) {
+    if (e.method == METHOD_STORED) {
         if (length < e.uncompressed) return ZIP_INFLATE_FAILED;
         std::memcpy(out, in, e.uncompressed);
     } else {
         z_stream z{};
-        if (inflateInit2(&z, -15) != Z_OK) return ZIP_INFLATE_INIT_FAILED;
+        if (inflateInit2(&z, RAW_DEFLATE_WINDOW_BITS) != Z_OK) return ZIP_INFLATE_INIT_FAILED;
         z.next_in = in;
         z.avail_in = static_cast<uInt>(length);
         z.next_out = out;
@@ -297,7 +353,7 @@ int unpack(const local_entry& e, uint8_t* in, uint8_t* out)
         if (result != Z_STREAM_END || left != 0) return ZIP_INFLATE_FAILED;
     }
     if (static_cast<uint32_t>(crc32(0, out, e.uncompressed)) != e.crc) return ZIP_INFLATE_FAILED;
-    return 0;
+    return ZIP_OK;
 }
 
 io_file* zip_open(const char* name, const char* mode)
@@ -325,17 +381,17 @@ io_file* zip_open(const char* name, const char* mode)
         error_code = ZIP_MEMBER_NOT_FOUND;
         return nullptr;
     }
-    // Sizes a deflate stream cannot reach (over about 1032 bytes out per byte in) mark a damaged header.
+    // Sizes a deflate stream cannot reach mark a damaged header.
     // A member is held whole in memory while it is read, and the loaders build their data beside it: one
     // larger than MEMBER_LIMIT (far above any the show has) is refused rather than unpacked.
-    if (e->uncompressed > MEMBER_LIMIT || e->uncompressed > static_cast<uint64_t>(e->compressed) * 1032 + 1024) {
+    if (e->uncompressed > MEMBER_LIMIT || e->uncompressed > e->compressed * DEFLATE_MAX_RATIO + DEFLATE_ALLOWANCE) {
         error_code = ZIP_INFLATE_FAILED;
         return nullptr;
     }
     io_file* f = static_cast<io_file*>(mem_get(sizeof(io_file)));
     uint8_t* in = static_cast<uint8_t*>(mem_get(e->compressed));
-    uint8_t* out = static_cast<uint8_t*>(mem_get(static_cast<size_t>(e->uncompressed) + 10));
-    int code = !f || !in || !out ? ZIP_NO_MEMORY : unpack(*e, in, out);
+    uint8_t* out = static_cast<uint8_t*>(mem_get(static_cast<size_t>(e->uncompressed) + MEMBER_SPARE));
+    zip_error_code code = !f || !in || !out ? ZIP_NO_MEMORY : unpack(*e, in, out);
     if (in) mem_release(in);
     if (code != ZIP_OK) {
         if (f) mem_release(f);
@@ -346,7 +402,7 @@ io_file* zip_open(const char* name, const char* mode)
     std::memset(f, 0, sizeof *f);
     f->data = out;
     f->size = static_cast<int32_t>(e->uncompressed);
-    f->flags = 5;
+    f->flags = HANDLE_FLAGS;
     f->driver = &zip_driver;
     return f;
 }
@@ -436,20 +492,11 @@ int zip_control(io_file* f, int code, void* argument)
     }
 }
 
-const char* zip_message(io_file*)
-{
-
-    const char* t = zip_error_text(error_code);
-    error_code = ZIP_OK;
-    return t;
-}
+const char* zip_message(io_file*) { return take_error_text(zip_texts, ZIP_ERROR_COUNT, error_code, zip_other); }
 
 } // namespace
 
-const char* zip_error_text(int code)
-{
-    return code >= 0 && code < ZIP_ERROR_COUNT ? zip_texts[code] : "[zip] Ambiguous error...";
-}
+const char* zip_error_text(int code) { return error_text(zip_texts, ZIP_ERROR_COUNT, code, zip_other); }
 
 const io_driver zip_driver = {
     .name = "zipdrv",

@@ -158,6 +158,16 @@ void present()
     pacer.presented();
 }
 
+// The window manager may still resize the window after it opened: keep the picture fitted. No window
+// event is reported as PLAT_CLOSE: the close box reaches the drivers through the quit request.
+bool refit(const SDL_WindowEvent& e)
+{
+    if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED && renderer) place_surface();
+    return false;
+}
+// The full-screen window's events: pointer positions in surface pixels.
+constexpr event_view fs_view = {.place = to_surface, .window_event = refit};
+
 } // namespace
 
 void plat_fs_offer_depth(int bits) { offered_depth = bits; }
@@ -374,31 +384,7 @@ void plat_fs_wait_vblank()
 
 void plat_fs_pump(plat_event_handler handler)
 {
-    if (!started) return;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        plat_event pe{};
-        if (key_or_button_event(e, &pe)) {
-            handler(pe);
-            continue;
-        }
-        switch (e.type) {
-        case SDL_MOUSEMOTION:
-            pe.kind = PLAT_MOUSE_MOVE;
-            to_surface(e.motion.x, e.motion.y, &pe.x, &pe.y);
-            break;
-        case SDL_QUIT:
-            pe.kind = PLAT_CLOSE;
-            break;
-        case SDL_WINDOWEVENT:
-            // The window manager may still resize the window after it opened: keep the picture fitted.
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && renderer) place_surface();
-            continue;
-        default:
-            continue;
-        }
-        handler(pe);
-    }
+    if (started) pump_events(handler, fs_view);
 }
 
 int plat_fs_window_handle() { return window ? static_cast<int>(SDL_GetWindowID(window)) : 0; }

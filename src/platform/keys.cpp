@@ -48,3 +48,31 @@ int key_or_button_event(const SDL_Event& e, plat_event* out)
     default: return 0;
     }
 }
+
+void pump_events(plat_event_handler handler, const event_view& view)
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        plat_event pe{};
+        if (key_or_button_event(e, &pe)) {
+            handler(pe);
+            continue;
+        }
+        switch (e.type) {
+        case SDL_MOUSEMOTION:
+            pe.kind = PLAT_MOUSE_MOVE;
+            view.place(e.motion.x, e.motion.y, &pe.x, &pe.y);
+            break;
+        case SDL_QUIT:
+            pe.kind = PLAT_CLOSE;
+            break;
+        case SDL_WINDOWEVENT:
+            if (!view.window_event(e.window)) continue;
+            pe.kind = PLAT_CLOSE;
+            break;
+        default:
+            continue;
+        }
+        handler(pe);
+    }
+}

@@ -62,7 +62,8 @@ int plat_window_bitmap(int width, int height);
 int plat_window_present(const uint32_t* bits, int width, int height);
 // Destroys the window, its renderer and bitmap.
 void plat_window_close();
-// Hands every pending window event to the handler without waiting.
+// Hands every pending window event to the handler without waiting: pointer positions in the bitmap's
+// pixels (window pixels over the scale), the close box and the quit request as PLAT_CLOSE.
 void plat_window_pump(plat_event_handler handler);
 // 1 while Caps Lock is toggled on.
 int plat_caps_lock();
@@ -207,7 +208,7 @@ int plat_fs_unlock();
 // no vertical sync).
 void plat_fs_wait_vblank();
 // Hands every pending event of the window to the handler without waiting; pointer positions in surface
-// pixels.
+// pixels (kept inside the surface), the quit request as PLAT_CLOSE. A resized window gets its picture refitted.
 void plat_fs_pump(plat_event_handler handler);
 // The window's identifier; 0 without a window.
 int plat_fs_window_handle();

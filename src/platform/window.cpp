@@ -48,6 +48,15 @@ int fitting_scale(int width, int height)
     return k;
 }
 
+// The window's events: pointer positions in the bitmap's pixels (each shown scale x scale), the close box
+// as PLAT_CLOSE.
+void unscale(int window_x, int window_y, int* x, int* y)
+{
+    *x = window_x / scale;
+    *y = window_y / scale;
+}
+bool is_close_box(const SDL_WindowEvent& e) { return e.event == SDL_WINDOWEVENT_CLOSE; }
+constexpr event_view window_view = {.place = unscale, .window_event = is_close_box};
 
 } // namespace
 
@@ -133,32 +142,7 @@ void plat_window_close()
 
 void plat_window_pump(plat_event_handler handler)
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        plat_event pe{};
-        if (key_or_button_event(e, &pe)) {
-            handler(pe);
-            continue;
-        }
-        switch (e.type) {
-        case SDL_MOUSEMOTION:
-            pe.kind = PLAT_MOUSE_MOVE;
-            pe.x = e.motion.x / scale;
-            pe.y = e.motion.y / scale;
-            break;
-        case SDL_QUIT:
-            pe.kind = PLAT_CLOSE;
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event != SDL_WINDOWEVENT_CLOSE) continue;
-            pe.kind = PLAT_CLOSE;
-            break;
-        default:
-            continue;
-        }
-        handler(pe);
-    }
+    if (SDL_WasInit(SDL_INIT_VIDEO)) pump_events(handler, window_view);
 }
 
 int plat_caps_lock() { return (SDL_GetModState() & KMOD_CAPS) != 0; }
