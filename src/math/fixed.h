@@ -21,6 +21,14 @@ inline int32_t trunc_sat(double v)
     return static_cast<int32_t>(v);
 }
 
+// Returns trunc(v) toward zero as the processor's own conversion gives it: what has no 32-bit result (out of
+// range, not a number) gives INT32_MIN, the "integer indefinite" value, where a cast would be undefined.
+inline int32_t trunc_or_min(double v)
+{
+    if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int32_t>(v);
+    return INT32_MIN;
+}
+
 // Returns trunc(x * 2^bits) mod 2^32 read as signed; what cannot be a number (infinity, NaN) gives 0.
 inline int32_t fixed_from(double x, int bits)
 {

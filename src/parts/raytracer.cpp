@@ -7,6 +7,7 @@
 #include "image/tga.h"
 #include "parts/part.h"
 #include "parts/raytracer_internal.h"
+#include "raytrace/rrm.h"
 #include "raytrace/tracer.h"
 
 namespace {

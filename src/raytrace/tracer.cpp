@@ -6,20 +6,13 @@
 #include <cstring>
 
 #include "common/memory.h"
+#include "math/fixed.h"
 
 namespace {
 
 constexpr float no_hit = -1.0f;
 constexpr float farthest = 3.4028235e38f;  // the largest float
 constexpr double surface_offset = 0.0001;  // hit points are moved this far off the surface along the normal
-
-// Truncation toward zero to 32 bits. What has no 32-bit result (out of range, not a number) gives
-// INT32_MIN, the value the processor's own conversion gives, instead of undefined behaviour.
-int32_t trunc32(double x)
-{
-    if (x > -2147483649.0 && x < 2147483648.0) return static_cast<int32_t>(x);
-    return INT32_MIN;
-}
 
 // The low 16 bits, as a signed value.
 int16_t low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
@@ -204,7 +197,7 @@ void rt_animate(rrm_scene* scene, float t)
         spline_eval(light->track, t);
         const float* v = light->track->value;
         light->position = {v[0], v[1], v[2]};
-        for (int i = 0; i < 3; ++i) light->color[i] = low16(trunc32(v[3 + i]));
+        for (int i = 0; i < 3; ++i) light->color[i] = low16(trunc_or_min(v[3 + i]));
     }
     for (rrm_node* n = scene->objects; n; n = n->next) {
         rrm_object* o = n->item;
@@ -244,9 +237,9 @@ rt_color rt_trace(rt_ray ray, const rrm_scene* scene)
         o->hit(o, ray, t);
         const rt_color s = rt_shade(o, scene);
         const float f = static_cast<float>((1.0 - o->reflection) * w);
-        sum[0] = trunc32(static_cast<double>(f) * s.red + sum[0]);
-        sum[1] = trunc32(static_cast<double>(f) * s.green + sum[1]);
-        sum[2] = trunc32(static_cast<double>(f) * s.blue + sum[2]);
+        sum[0] = trunc_or_min(static_cast<double>(f) * s.red + sum[0]);
+        sum[1] = trunc_or_min(static_cast<double>(f) * s.green + sum[1]);
+        sum[2] = trunc_or_min(static_cast<double>(f) * s.blue + sum[2]);
         w = w * o->reflection;
         ray = {o->bounce_origin, o->bounce_dir};
     }
@@ -275,7 +268,7 @@ rt_color rt_shade(const rrm_object* o, const rrm_scene* scene)
     int32_t base[3] = {o->color[0], o->color[1], o->color[2]};
     // Planes are checkered in 16-unit squares along x and z; truncation toward zero makes the squares
     // beside 0 one unit wider (everything from -1 to 1 truncates to 0).
-    if (o->kind == RRM_PLANE && ((trunc32(p.z) ^ trunc32(p.x)) & 16) == 0) base[0] = base[1] = base[2] = 0;
+    if (o->kind == RRM_PLANE && ((trunc_or_min(p.z) ^ trunc_or_min(p.x)) & 16) == 0) base[0] = base[1] = base[2] = 0;
     for (const rrm_node* ln = scene->lights; ln; ln = ln->next) {
         const rrm_object* light = ln->item;
         vec3 l = rt_sub(light->position, p);
@@ -292,7 +285,7 @@ rt_color rt_shade(const rrm_object* o, const rrm_scene* scene)
             for (int i = 0; i < 3; ++i) sum[i] = static_cast<float>(sum[i] + light->color[i] * k);
         }
     }
-    return {low16(trunc32(sum[0])), low16(trunc32(sum[1])), low16(trunc32(sum[2]))};
+    return {low16(trunc_or_min(sum[0])), low16(trunc_or_min(sum[1])), low16(trunc_or_min(sum[2]))};
 }
 
 float sphere_intersect(const rrm_object* o, rt_ray ray)

@@ -5,9 +5,6 @@
 #include <cstdint>
 
 #include "raytrace/scene.h"
-// The tracer needs none of the parser: this include only serves the raytracer part, which still reaches
-// rrm_load and rrm_error_text through this header; it goes once the part includes raytrace/rrm.h itself.
-#include "raytrace/rrm.h"
 
 // A traced colour; components may exceed 255 until the image is packed.
 struct rt_color {
