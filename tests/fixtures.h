@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/constants.h"
 #include "io/io.h"
 #include "writers.h"
 
@@ -24,6 +25,17 @@ inline std::string fixture_file(const std::string& dir, const std::string& name,
     std::string path = dir + "/" + name;
     EXPECT_TRUE(write_file(path, data)) << path;
     return path;
+}
+
+// The show's archive (data.wef in the working folder) mounted as the current file system with its password,
+// as the program does it.
+inline void mount_show_archive()
+{
+    iodm_current();
+    iodm_add(&zip_driver);
+    ASSERT_EQ(zip_driver.init(ARCHIVE_NAME), 1);
+    iodm_select("zipdrv");
+    zip_driver.control(nullptr, ZIP_SET_PASSWORD, const_cast<char*>(ARCHIVE_PASSWORD));
 }
 
 inline bytes as_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/memory.h"
+#include "fixtures.h"
 #include "common/showtime.h"
 #include "common/sync.h"
 #include "io/io.h"
@@ -18,11 +19,7 @@ class PartLifecycle : public ::testing::TestWithParam<int> {
 protected:
     static void SetUpTestSuite()
     {
-        iodm_current();
-        iodm_add(&zip_driver);
-        ASSERT_EQ(zip_driver.init("data.wef"), 1);
-        iodm_select("zipdrv");
-        zip_driver.control(nullptr, ZIP_SET_PASSWORD, const_cast<char*>(ARCHIVE_PASSWORD));
+        mount_show_archive();
         beat_ms = 384;
     }
     void SetUp() override

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/marks.h"
+#include "fixtures.h"
 #include "image/tga.h"
 #include "io/io.h"
 #include "math/random.h"
@@ -25,11 +26,7 @@ class Parts : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        iodm_current();
-        iodm_add(&zip_driver);
-        ASSERT_EQ(zip_driver.init("data.wef"), 1);
-        iodm_select("zipdrv");
-        zip_driver.control(nullptr, ZIP_SET_PASSWORD, const_cast<char*>(ARCHIVE_PASSWORD));
+        mount_show_archive();
         beat_ms = 384;
         spare_frame = pixmap_create(320, 240, PIXMAP_CLEAR);
         ASSERT_EQ(build_sin_table(), 1);

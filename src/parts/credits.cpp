@@ -117,20 +117,14 @@ int credits_init()
     if (!sized(st.pic_a, PORTRAIT_W, PORTRAIT_H) || !sized(st.pic_b, PORTRAIT_W, PORTRAIT_H) ||
         !sized(st.pic_c, PORTRAIT_W, PORTRAIT_H) || !sized(st.pic_d, HEADING_W, HEADING_H) ||
         !sized(st.tunnel_tex, 256, 256) || !st.blank_tex || !st.blank_strip || !st.blank_portrait || !st.blank_heading ||
-        !sized(st.strip1, STRIP_W, STRIP_H) || !sized(st.strip2, STRIP_W, STRIP_H) || !sized(st.strip3, STRIP_W, STRIP_H)) {
-        std::printf("[credits]: error while loading pics..\n");
-        credits_release();
-        return 0;
-    }
+        !sized(st.strip1, STRIP_W, STRIP_H) || !sized(st.strip2, STRIP_W, STRIP_H) || !sized(st.strip3, STRIP_W, STRIP_H))
+        return part_refuse(credits_release, "[credits]: error while loading pics..");
     st.work_strip = pixmap_create(STRIP_W, STRIP_H, PIXMAP_CLEAR);
     st.work_portrait = pixmap_create(PORTRAIT_W, PORTRAIT_H, PIXMAP_CLEAR);
     st.work_heading = pixmap_create(HEADING_W, HEADING_H, PIXMAP_CLEAR);
     st.tunnel = static_cast<int32_t*>(mem_get(SCREEN_W * SCREEN_H * 4));
-    if (!st.work_strip || !st.work_portrait || !st.work_heading || !st.tunnel) {
-        std::printf("[credits]: error while making buffers..\n");
-        credits_release();
-        return 0;
-    }
+    if (!st.work_strip || !st.work_portrait || !st.work_heading || !st.tunnel)
+        return part_refuse(credits_release, "[credits]: error while making buffers..");
     for (int yy = 0; yy < SCREEN_H; ++yy)
         for (int x = 0; x < SCREEN_W; ++x) {
             int dx = x - 160, dy = yy - 120;

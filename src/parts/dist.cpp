@@ -176,31 +176,22 @@ int dist_init()
                                               "dist2.sp",    "d_mark.sp",   "d_pos.sp",    "d_angle.sp"};
     bool ok = true;
     for (int i = 0; i < TRACKS; ++i) ok = (st.track[i] = spline_load(names[i])) != nullptr && ok;
-    if (!ok) {
-        std::printf("[DIST]: Error loading light-splines..\n");
-        dist_release();
-        return 0;
-    }
+    if (!ok)
+        return part_refuse(dist_release, "[DIST]: Error loading light-splines..");
     st.light3 = tga_load("BLA.TGA");
     st.light1 = tga_load("RED.TGA");
     st.metal = tga_load("METAL.TGA");
     st.title = tga_load("VELMORA.TGA");
     // The texture is addressed by bytes (256x256) and the title is blurred into a 320-wide buffer.
     if (!st.light3 || !st.light1 || !st.metal || !st.title || st.metal->width != 256 || st.metal->height != 256 ||
-        st.title->width != SCREEN_W || st.title->height > SCREEN_H) {
-        std::printf("[DIST]: Error loading lights..\n");
-        dist_release();
-        return 0;
-    }
+        st.title->width != SCREEN_W || st.title->height > SCREEN_H)
+        return part_refuse(dist_release, "[DIST]: Error loading lights..");
     st.grid_dist = static_cast<int32_t*>(mem_get(GRID_WORDS * 4));
     st.grid_plane = static_cast<int32_t*>(mem_get(GRID_WORDS * 4));
     st.grid_mix = static_cast<int32_t*>(mem_get(GRID_WORDS * 4));
     st.shade = static_cast<uint8_t*>(mem_get(256 * 64));
-    if (!st.grid_dist || !st.grid_plane || !st.grid_mix || !st.shade) {
-        std::printf("dist: error allocating..\n");
-        dist_release();
-        return 0;
-    }
+    if (!st.grid_dist || !st.grid_plane || !st.grid_mix || !st.shade)
+        return part_refuse(dist_release, "dist: error allocating..");
     for (int i = 0; i < 256; ++i)
         for (int n = 0; n < 64; ++n) st.shade[i * 64 + n] = static_cast<uint8_t>(static_cast<int>(i * SHADE_STEP * (63 - n)));
     return 1;

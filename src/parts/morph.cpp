@@ -169,12 +169,12 @@ void final_effect(pixmap* frame)
     st.band_rows = std::min(trunc_sat(b * 50), BAND_ROWS);
 }
 
-// Prints the loading failure, hands back what was loaded so far and gives init's failure result.
+// Prints "morph_init(): " and the reason, hands back what was loaded so far and gives init's failure result.
 int refuse(const char* why)
 {
-    std::printf("morph_init(): %s\n", why);
-    morph_release();
-    return 0;
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "morph_init(): %s", why);
+    return part_refuse(morph_release, reason);
 }
 
 } // namespace

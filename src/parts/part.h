@@ -32,6 +32,10 @@ using part_initialiser = int (*)();
 using part_renderer = void (*)(pixmap* frame);
 using part_releaser = void (*)();
 
+// Ends a failed init: prints the reason as a line of standard output, hands back what the part loaded so
+// far through its release, and returns init's failure result, 0.
+int part_refuse(part_releaser release, const char* reason);
+
 // Particles and light: a picture assembles from glowing particles; the logo and lights come on mark 2.
 int particle_init();
 void particle_frame(pixmap* frame);

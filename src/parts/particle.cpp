@@ -116,30 +116,18 @@ void particle_release()
     st = particle_state{};
 }
 
-namespace {
-
-// Prints why loading failed, hands back what was loaded so far and gives init's failure result.
-int refuse(const char* why)
-{
-    std::printf("[PARTICLE]%s\n", why);
-    particle_release();
-    return 0;
-}
-
-} // namespace
-
 int particle_init()
 {
     particle_release();
     static const char* const tracks[] = {"S_LIGHT1.SP", "S_LIGHT2.SP", "S_LIGHT3.SP"};
     bool ok = true;
     for (int i = 0; i < 3; ++i) ok = (st.light_path[i] = spline_load(tracks[i])) != nullptr && ok;
-    if (!ok) return refuse(": Error loading light-splines..");
+    if (!ok) return part_refuse(particle_release, "[PARTICLE]: Error loading light-splines..");
     static const char* const pictures[] = {"PIC_F.TGA", "PIC_G.TGA", "PIC_H2.TGA", "VESKO.TGA", "PIC_B32.TGA"};
     pixmap* loaded[5];
     if (!load_all(loaded, pictures, 5)) {
         for (pixmap* p : loaded) pixmap_release(p);
-        return refuse(":Unable to load picture!");
+        return part_refuse(particle_release, "[PARTICLE]:Unable to load picture!");
     }
     st.light[0] = loaded[0];
     st.light[1] = loaded[1];
@@ -158,7 +146,8 @@ int particle_init()
     st.vel = static_cast<vec3*>(mem_get(bytes));
     st.cur = static_cast<vec3*>(mem_get(bytes));
     st.view = static_cast<vec3*>(mem_get(bytes));
-    if (!st.start || !st.vel || !st.cur || !st.view) return refuse(":Unable to create particles!");
+    if (!st.start || !st.vel || !st.cur || !st.view)
+        return part_refuse(particle_release, "[PARTICLE]:Unable to create particles!");
     st.count = 0;
     for (int i = 0; i < h; ++i)
         for (int k = 0; k < w; ++k) {
@@ -182,9 +171,9 @@ int particle_init()
         // Bobs are added at columns below 300 and rows below 220 of a 320x240 buffer: wider or taller
         // ones would not fit there.
         if (!st.bob[b] || st.bob[b]->width >= 256 || st.bob[b]->height >= 256) {
-            char why[32];
-            std::snprintf(why, sizeof why, ":Unable to load bob:%d", b + 1);
-            return refuse(why);
+            char why[40];
+            std::snprintf(why, sizeof why, "[PARTICLE]:Unable to load bob:%d", b + 1);
+            return part_refuse(particle_release, why);
         }
         for (int i = 0; i < st.bob[b]->width * st.bob[b]->height; ++i) {
             uint32_t p = st.bob[b]->pixels[i];
@@ -193,11 +182,12 @@ int particle_init()
     }
     st.background = tga_load("BGPIC.TGA");
     if (!st.background || st.background->width != W || st.background->height != H)
-        return refuse(":Unable to load bgpic.vio");
+        return part_refuse(particle_release, "[PARTICLE]:Unable to load bgpic.vio");
     st.buffer_a = static_cast<int32_t*>(mem_get(W * H * 4));
     st.buffer_b = static_cast<int32_t*>(mem_get(W * H * 4));
     st.fade = build_fade_table(255, 16);
-    if (!st.buffer_a || !st.buffer_b || !st.fade) return refuse(":Unable to create lightbuffer!");
+    if (!st.buffer_a || !st.buffer_b || !st.fade)
+        return part_refuse(particle_release, "[PARTICLE]:Unable to create lightbuffer!");
     mem_set32(st.buffer_a, 0, W * H);
     mem_set32(st.buffer_b, 0, W * H);
     return 1;

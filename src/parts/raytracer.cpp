@@ -106,18 +106,6 @@ void raytracer_release()
     st = raytracer_state{};
 }
 
-namespace {
-
-// Prints why loading failed, hands back what was loaded so far and gives init's failure result.
-int refuse(const char* why)
-{
-    std::printf("%s\n", why);
-    raytracer_release();
-    return 0;
-}
-
-} // namespace
-
 int raytracer_init()
 {
     raytracer_release();
@@ -131,16 +119,17 @@ int raytracer_init()
     // nothing to show here.
     const rrm_camera* cam = st.scene->camera;
     if (!cam || cam->width != RT_IMAGE_W || cam->height != RT_IMAGE_H)
-        return refuse("FATAL! my_scene.rrm needs a camera of 80 x 40 rays.");
+        return part_refuse(raytracer_release, "FATAL! my_scene.rrm needs a camera of 80 x 40 rays.");
     st.strip_pic = tga_load("SHITTY.TGA");
     // The bands copy rows of 320 pixels.
-    if (!st.strip_pic || st.strip_pic->width < W) return refuse("FATAL! Unable to load shitty.");
+    if (!st.strip_pic || st.strip_pic->width < W)
+        return part_refuse(raytracer_release, "FATAL! Unable to load shitty.");
     st.logo_pic = tga_load("RTLOGO.TGA");
     // The captions are read as runs of 4800 pixels from pixel 321 and pixel 11841 on.
     if (!st.logo_pic || static_cast<int64_t>(st.logo_pic->width) * st.logo_pic->height < LOGO2_FROM + LOGO_RUN)
-        return refuse("Fatal! Unable to load rtlogo");
+        return part_refuse(raytracer_release, "Fatal! Unable to load rtlogo");
     st.small_image = static_cast<uint32_t*>(mem_get(RT_IMAGE_W * RT_IMAGE_H * 4));
-    if (!st.small_image) return refuse("Fatal! Unable to make the traced image.");
+    if (!st.small_image) return part_refuse(raytracer_release, "Fatal! Unable to make the traced image.");
     st.turn = rt_euler(0, 0, 0);
     return 1;
 }
