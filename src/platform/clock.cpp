@@ -1,5 +1,4 @@
 #include <SDL.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <thread>
@@ -56,21 +55,6 @@ int64_t plat_clock_reads() { return virtual_fps > 0 ? virtual_reads + 1 : -1; }
 int plat_clock_fps() { return virtual_fps; }
 
 void plat_sleep_ms(int ms) { SDL_Delay(static_cast<Uint32>(ms)); }
-
-double plat_stolen_seconds()
-{
-    // The first line of /proc/stat sums every processor: user nice system idle iowait irq softirq steal ...,
-    // in ticks of the system's clock.
-    FILE* f = std::fopen("/proc/stat", "r");
-    if (!f) return -1;
-    unsigned long long v[8] = {};
-    int n = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                        &v[6], &v[7]);
-    std::fclose(f);
-    long ticks = sysconf(_SC_CLK_TCK);
-    if (n != 8 || ticks <= 0) return -1;
-    return static_cast<double>(v[7]) / static_cast<double>(ticks);
-}
 
 int plat_processor_count()
 {

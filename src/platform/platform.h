@@ -32,6 +32,11 @@ double plat_stolen_seconds();
 // How many processors the program can run on.
 int plat_processor_count();
 
+// ---- main loop -----------------------------------------------------------------------------------
+// Runs step until it returns false, then finish (may be null). On the desktop a plain loop that returns
+// after finish; in a browser, step runs once per animation frame and this returns at once, finish later.
+void plat_main_loop(bool (*step)(), void (*finish)());
+
 // ---- message box --------------------------------------------------------------------------------
 // Shows a modal box with an OK button (when a display is available and boxes are allowed) and always
 // writes caption and text to standard error.

@@ -80,6 +80,16 @@ std::string absolute(const char* dir, bool make)
     return plat_absolute_path(dir);
 }
 
+// What the end of the show does besides ending it: the statistics, the recording's last steps.
+bool print_stats = false, recording = false;
+int exit_status = 0;
+void finish()
+{
+    exit_status = show_end();
+    if (print_stats) stats_print(stderr);
+    if (recording && !record_finish()) exit_status = 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -184,12 +194,12 @@ int main(int argc, char** argv)
             record_shots(out_path.c_str(), shots.data(), static_cast<int>(shots.size()), fps);
         }
         options.driver_name = "capture";
-        int status = demo_main(options);
-        if (stats) stats_print(stderr);
-        return record && !record_finish() ? 1 : status;
     }
-    // With no driver named the setup dialog asks for one.
-    int status = demo_main(options);
-    if (stats) stats_print(stderr);
-    return status;
+    // With no driver named the setup dialog asks for one. The show runs in steps on the system's main loop;
+    // in a browser this returns at once and the end comes later.
+    print_stats = stats;
+    recording = record != nullptr;
+    show_start(options);
+    plat_main_loop(show_step, finish);
+    return exit_status;
 }

@@ -1,9 +1,9 @@
-#include <png.h>
+// The Linux system's services: the program's folder, folders and paths, shell commands, and the processor
+// time a virtual machine's host kept.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,30 +46,23 @@ std::string plat_absolute_path(const char* path)
     return resolved;
 }
 
-int plat_write_png(const char* path, const uint8_t* rgb, int width, int height)
-{
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return 0;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return 0;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(rgb + static_cast<size_t>(y) * width * 3));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
-}
-
 FILE* plat_pipe_open(const char* command) { return popen(command, "w"); }
 
 int plat_pipe_close(FILE* pipe) { return pclose(pipe); }
 
 int plat_run(const char* command) { return std::system(command); }
+
+double plat_stolen_seconds()
+{
+    // The first line of /proc/stat sums every processor: user nice system idle iowait irq softirq steal ...,
+    // in ticks of the system's clock.
+    FILE* f = std::fopen("/proc/stat", "r");
+    if (!f) return -1;
+    unsigned long long v[8] = {};
+    int n = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                        &v[6], &v[7]);
+    std::fclose(f);
+    long ticks = sysconf(_SC_CLK_TCK);
+    if (n != 8 || ticks <= 0) return -1;
+    return static_cast<double>(v[7]) / static_cast<double>(ticks);
+}
