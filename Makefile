@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test build sanitize fuzz fuzz-build deps clean install package
+.PHONY: run test build sanitize fuzz fuzz-build deps clean install package web web-serve test-web
 
 deps:
 	@bash tools/deps.sh
@@ -48,3 +48,19 @@ package: build
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-san $(BUILD)-fuzz
+
+# The browser's build: build-web/ holds the page, the program's .js and .wasm and the data (made by the
+# native build). zlib, libopenmpt and SDL2 are built for WebAssembly from Debian's sources once and kept.
+WEB_BUILD ?= build-web
+web: build
+	@bash tools/deps-web.sh
+	bash tools/build-web-libs.sh $(WEB_BUILD)/deps
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DVELMORA_PLATFORM=web -DCMAKE_BUILD_TYPE=Release \
+	  -DVELMORA_NATIVE_BUILD=$(abspath $(BUILD)) >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves build-web/ on this machine only; the address to open is printed.
+WEB_PORT ?= 8000
+web-serve: web
+	@echo "Open http://127.0.0.1:$(WEB_PORT)/ in a browser (Ctrl+C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)

@@ -44,8 +44,11 @@ using plat_dialog_proc = intptr_t (*)(plat_dialog* dialog, unsigned message, uin
                                       void* user);
 
 // Shows the dialog modally, centred on the screen, until the procedure ends it; the result it ended with.
-// -1 when no dialog can be shown (no display), the reason on standard error.
+// -1 when no dialog can be shown (no display), the reason on standard error. Where a dialog cannot block
+// (a page in a browser, whose form answers between frames), the first call shows it and every call gives
+// PLAT_DIALOG_PENDING until the procedure has ended it: call again on the next step.
 intptr_t plat_dialog_run(const plat_dialog_template& dialog, plat_dialog_proc procedure, void* user);
+constexpr intptr_t PLAT_DIALOG_PENDING = -2;
 // Ends the dialog: plat_dialog_run returns result once the procedure returns.
 void plat_dialog_end(plat_dialog* dialog, intptr_t result);
 // Checks radio button id and unchecks the others from first to last; sends no command.

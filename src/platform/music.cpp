@@ -119,9 +119,11 @@ bool open_device()
     want.samples = static_cast<Uint16>(use_choice ? choice.buffer_frames : 1024);
     want.callback = audio_callback;
     const char* name = use_choice && !choice.device.empty() ? choice.device.c_str() : nullptr;
-    device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    // The music is rendered at the device's own rate where it has one (a browser's audio runs at its
+    // context's rate, often 44100 Hz): nothing is resampled twice.
+    device = SDL_OpenAudioDevice(name, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (!device) return false;
-    mix_rate = want.freq;
+    mix_rate = have.freq;
     device_buffer_frames = have.samples;
     return true;
 }
@@ -275,3 +277,5 @@ int plat_music_output_in_use()
     if (!playing) return PLAT_OUTPUT_NONE;
     return device ? PLAT_OUTPUT_DEVICE : PLAT_OUTPUT_SILENT;
 }
+
+int plat_music_rate() { return mix_rate; }

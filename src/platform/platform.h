@@ -137,6 +137,8 @@ plat_sound_choice plat_music_choice();
 // What is playing the music now: nothing (not playing), a device, or the silent clock.
 enum { PLAT_OUTPUT_NONE, PLAT_OUTPUT_DEVICE, PLAT_OUTPUT_SILENT };
 int plat_music_output_in_use();
+// The rate the music was last rendered at, in frames per second: the device's own where one played.
+int plat_music_rate();
 
 // ---- files --------------------------------------------------------------------------------------
 // Makes the folder of the running executable the working directory.

@@ -305,10 +305,12 @@ bool show_step()
         // The setup dialog, unless the caller named the driver.
         sh.phase = sh.options.driver_name ? PHASE_OPEN : PHASE_DIALOG;
         break;
-    case PHASE_DIALOG:
-        // Anything but "Go" ends the program quietly.
-        sh.phase = setup_dialog(sh.options) == SETUP_GO ? PHASE_OPEN : PHASE_OVER;
+    case PHASE_DIALOG: {
+        // Anything but "Go" ends the program quietly; a dialog that does not block is asked again.
+        const intptr_t result = setup_dialog(sh.options);
+        if (result != PLAT_DIALOG_PENDING) sh.phase = result == SETUP_GO ? PHASE_OPEN : PHASE_OVER;
         break;
+    }
     case PHASE_OPEN: step_open(); break;
     case PHASE_RUN: step_run(); break;
     case PHASE_LOAD: step_load(); break;

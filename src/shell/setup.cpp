@@ -62,6 +62,8 @@ intptr_t setup_procedure(plat_dialog* dialog, unsigned message, uintptr_t wparam
 
 intptr_t setup_dialog(show_options& options)
 {
-    setup_session session{&setup_desktop, &options};
+    // Kept from call to call: a dialog that does not block answers through it between calls.
+    static setup_session session;
+    session = {&setup_desktop, &options};
     return plat_dialog_run(setup_template, setup_procedure, &session);
 }

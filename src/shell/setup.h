@@ -37,5 +37,5 @@ struct setup_session {
 intptr_t setup_procedure(plat_dialog* dialog, unsigned message, uintptr_t wparam, intptr_t lparam, void* user);
 
 // Shows the dialog modally, the choices going into options; its result: 1 for Go, 2 when cancelled, -1
-// when it cannot be shown.
+// when it cannot be shown, PLAT_DIALOG_PENDING while a dialog that does not block is still open.
 intptr_t setup_dialog(show_options& options);

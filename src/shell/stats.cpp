@@ -157,6 +157,7 @@ void stats_print(FILE* out)
                       "the worst of those times over a part's first half second\n",
                  1.5 * period_ms);
     std::fprintf(out, "cpu share: %.0f%% of one core\n", 100.0 * stats_cpu_share());
+    std::fprintf(out, "sound: the music rendered at %d Hz\n", plat_music_rate());
     const double stolen = stats_stolen_share();
     if (stolen >= 0)
         std::fprintf(out, "stolen by the host: %.1f%% of the machine's processor time, as the system reports it (virtual machines)\n",

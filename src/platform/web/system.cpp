@@ -1,0 +1,37 @@
+// The browser's system services: the page puts the data in the working folder of an in-memory file
+// system before the program starts; there are no shell commands and no virtual machine's host to ask.
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/platform.h"
+
+void plat_enter_program_dir() {}
+
+int plat_make_dir(const char* path)
+{
+    struct stat st;
+    if (mkdir(path, 0777) == 0) return 1;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+std::string plat_absolute_path(const char* path)
+{
+    char resolved[PATH_MAX];
+    if (!realpath(path, resolved)) {
+        std::perror(path);
+        return "";
+    }
+    return resolved;
+}
+
+FILE* plat_pipe_open(const char*) { return nullptr; }
+
+int plat_pipe_close(FILE*) { return -1; }
+
+int plat_run(const char*) { return -1; }
+
+double plat_stolen_seconds() { return -1; }
