@@ -16,12 +16,13 @@ run: build
 
 # Every test on the normal build, then the unit tests again with AddressSanitizer and UBSan, which catch
 # the loaders reading or writing outside their buffers on damaged input, and the whole show rendered
-# offline under them with the leak checker on; last the fuzz targets replay their seeds and every input a
-# fuzzing run ever found (fuzz/regressions).
-test: build sanitize fuzz-build
+# offline under them with the leak checker on; then the fuzz targets replay their seeds and every input a
+# fuzzing run ever found (fuzz/regressions); last the browser's build in headless Chromium.
+test: build sanitize fuzz-build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD)-san && ctest --output-on-failure -j $(JOBS) -L 'unit|sanitized'
 	bash fuzz/run.sh $(BUILD)-fuzz 0
+	bash tests/web.sh $(BUILD) $(WEB_BUILD)
 
 sanitize: deps
 	cmake -S . -B $(BUILD)-san -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
@@ -47,7 +48,7 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-san $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-san $(BUILD)-fuzz $(WEB_BUILD)
 
 # The browser's build: build-web/ holds the page, the program's .js and .wasm and the data (made by the
 # native build). zlib, libopenmpt and SDL2 are built for WebAssembly from Debian's sources once and kept.

@@ -8,7 +8,7 @@ add_executable(velmora src/shell/main.cpp ${VELMORA_CORE_SOURCES})
 target_include_directories(velmora PRIVATE src ${VELMORA_WEB_DEPS}/include ${VELMORA_WEB_DEPS}/include/SDL2)
 target_compile_definitions(velmora PRIVATE VELMORA_VERSION="${PROJECT_VERSION}")
 # The player throws on a damaged module and the program catches it: exceptions are caught here too.
-target_compile_options(velmora PRIVATE -fexceptions -O2)
+target_compile_options(velmora PRIVATE -fexceptions -O3 -msimd128)
 target_link_libraries(velmora PRIVATE ${VELMORA_WEB_DEPS}/lib/libopenmpt.a ${VELMORA_WEB_DEPS}/lib/libSDL2.a
   ${VELMORA_WEB_DEPS}/lib/libz.a)
 # The page starts the program itself (with the arguments its address asks for) once the data is in the

@@ -25,6 +25,14 @@ constexpr offered_mode all_modes[] = {
     {32, SDL_PIXELFORMAT_RGB888},  // red 0x00FF0000, green 0x0000FF00, blue 0x000000FF
 };
 constexpr int mode_w = 320, mode_h = 240;
+
+// In a browser the page takes the full screen itself, as it must, inside the user's click: the window is the
+// page's canvas at the surface's own size, which the page scales to the screen.
+#ifdef __EMSCRIPTEN__
+constexpr bool page_takes_full_screen = true;
+#else
+constexpr bool page_takes_full_screen = false;
+#endif
 int offered_depth = 0;
 
 bool started = false;
@@ -240,7 +248,8 @@ int plat_fs_window(int width, int height, const char* title, int full_screen)
     if (plat_failing(PLAT_FAIL_FS_WINDOW) || !have_object || window || width <= 0 || height <= 0) return 0;
     full_screen_window = full_screen != 0;
     Uint32 flags = SDL_WINDOW_SHOWN | (full_screen_window ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_ALWAYS_ON_TOP);
-    int w = full_screen_window ? desktop.w : width, h = full_screen_window ? desktop.h : height;
+    const bool desktop_sized = full_screen_window && !page_takes_full_screen;
+    int w = desktop_sized ? desktop.w : width, h = desktop_sized ? desktop.h : height;
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window) {
         std::fprintf(stderr, "full screen window: %s\n", SDL_GetError());
@@ -278,7 +287,7 @@ int plat_fs_set_mode(int width, int height, int bits)
     bool known = false;
     for (const offered_mode& m : all_modes) known = known || (m.bits == bits && offered(bits));
     if (!known || width != mode_w || height != mode_h) return 0;
-    if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    if (!page_takes_full_screen && SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
         std::fprintf(stderr, "full screen mode: %s\n", SDL_GetError());
         return 0;
     }

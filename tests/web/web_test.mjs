@@ -2,6 +2,7 @@
 //   node web_test.mjs shots BASE OUT PART:T ...   screenshots of ?part=PART&shot=T into OUT/web_PART_T.png
 //   node web_test.mjs live BASE                    ?driver=win32gdi&stats plays 10 s, Escape, statistics
 //   node web_test.mjs form BASE DAMAGED_BASE       the setup form, Window Mode + Go, Escape; a damaged archive
+//   node web_test.mjs stats BASE PART:T ...        the statistics of offline shots, from the console
 //   node web_test.mjs look BASE OUT                screenshots of the form and of the playing page
 // Each prints what it saw and exits non-zero on the first thing that is not as it should be.
 import { chromium } from "playwright-core";
@@ -103,6 +104,24 @@ const tests = {
       console.log("form: Escape ended the show; the page offers to play again");
       if (shot.length < 1000) fail("no picture");
     });
+    // DirectDraw 7, the form's first choice: Go takes the browser's full screen, the picture's aspect kept.
+    await withPage(async (page) => {
+      await page.goto(`${base}/`);
+      await page.locator("#dialog").waitFor({ state: "visible", timeout: 30000 });
+      await page.keyboard.press("Enter");
+      await page.locator("#canvas").waitFor({ state: "visible", timeout: 10000 });
+      await page.waitForTimeout(3000);
+      const full = await page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+      if (full !== "stage") fail("DirectDraw 7 + Enter did not take the full screen");
+      const shown = await page.evaluate(() => {
+        const c = document.getElementById("canvas");
+        return { w: c.clientWidth, h: c.clientHeight, fit: getComputedStyle(c).objectFit, pixels: getComputedStyle(c).imageRendering };
+      });
+      if (shown.fit !== "contain" || shown.pixels !== "pixelated") fail("full screen: " + JSON.stringify(shown));
+      console.log(`form: DirectDraw 7 + Enter plays full screen (${shown.w}x${shown.h}, aspect kept, sharp pixels)`);
+      await page.keyboard.press("Escape");
+      await page.locator("#again").waitFor({ state: "visible", timeout: 10000 });
+    });
     await withPage(async (page) => {
       await page.goto(`${damaged}/`);
       const message = page.locator("#message");
@@ -111,6 +130,20 @@ const tests = {
       const text = await message.locator(".body").textContent();
       if (caption !== "Error" || text !== "CRC Check on zip failed") fail(`damaged archive: "${caption}": "${text}"`);
       console.log(`form: a damaged data.wef shows "${caption}: ${text}"`);
+    });
+  },
+
+  // The program's statistics of offline shots (?part=PART&shot=T&stats), as printed on the console.
+  async stats(cases) {
+    await withPage(async (page, log) => {
+      for (const c of cases) {
+        const [part, t] = c.split(":");
+        log.length = 0;
+        await page.goto(`${base}/?part=${part}&shot=${t}&stats`);
+        await page.waitForFunction((want) => document.title === want, `shot ${t}`, { timeout: 240000 });
+        console.log(`case ${c}`);
+        console.log(log.join("\n"));
+      }
     });
   },
 
