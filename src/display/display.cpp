@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "display/drivers.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -71,7 +72,12 @@ int display_blit(int dst_x, int dst_y, const pixmap* source, int src_x, int src_
 
 int display_control(int code, void* arg) { return current && current->control ? current->control(code, arg) : 0; }
 
-int display_key(int index) { return current && current->key_down ? current->key_down(index) : 0; }
+int display_key(int index)
+{
+    // A request from the system to end the program (a signal) is the Escape key of whatever shows the show.
+    if (index == KEY_ESCAPE && plat_quit_requested()) return 1;
+    return current && current->key_down ? current->key_down(index) : 0;
+}
 
 const char* display_error_text() { return current && current->error_text ? current->error_text() : ""; }
 

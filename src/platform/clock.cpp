@@ -1,10 +1,12 @@
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <thread>
 
 #include "platform/fail.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 
 namespace {
 unsigned failing_mask = 0;
@@ -13,7 +15,24 @@ int virtual_fps = 0;      // 0: the real counter
 int64_t virtual_reads = -1;
 // The virtual counter starts well away from 0: the parts treat a clock of 0 as "no start time taken yet".
 constexpr uint64_t virtual_origin_ms = 1000000;
+
+// Time the process stood still: counter ticks taken out of the clock, and the main loop's last reading.
+std::atomic<uint64_t> stood_still{0};
+std::atomic<uint64_t> last_read{0};
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "read and written in a signal handler");
 } // namespace
+
+uint64_t clock_running_counter() { return SDL_GetPerformanceCounter() - stood_still.load(); }
+
+void clock_continued()
+{
+    // The process stopped somewhere after the main loop's last reading: all of that time is taken out, so
+    // the next frame's clock runs on from the last one by no more than the frame's own work. The sound
+    // device, stopped with the process, has not advanced either.
+    const uint64_t read = last_read.load();
+    const uint64_t now = SDL_GetPerformanceCounter();
+    if (read && now > read) stood_still.fetch_add(now - read);
+}
 
 void plat_fail(unsigned mask) { failing_mask = mask; }
 bool plat_failing(unsigned service) { return (failing_mask & service) != 0; }
@@ -25,7 +44,9 @@ uint64_t plat_counter()
         uint64_t k = static_cast<uint64_t>(++virtual_reads);
         return virtual_origin_ms * static_cast<uint64_t>(virtual_fps) + k * 1000;
     }
-    return SDL_GetPerformanceCounter();
+    const uint64_t now = SDL_GetPerformanceCounter();
+    last_read.store(now);
+    return now - stood_still.load();
 }
 
 uint64_t plat_counter_frequency()

@@ -5,6 +5,7 @@
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -45,6 +47,13 @@ struct due_mark {
 };
 std::mutex queue_lock;
 std::deque<due_mark> queue;
+
+// Underruns: callbacks that came after the sound given before them had run out (the device had fallen
+// silent). The audio thread's own record: when the sound given so far ends, on the running counter.
+std::atomic<int> underruns{0};
+uint64_t given_until = 0;
+int callbacks = 0;
+bool device_lost_told = false;
 
 // Rendering buffers and the marks due, kept between calls so that playing does not allocate on every frame.
 std::vector<int16_t> scratch, poll_buffer;
@@ -97,8 +106,15 @@ void fire_now(int, int value, int order, int row)
 void SDLCALL audio_callback(void*, Uint8* stream, int bytes)
 {
     int frames = bytes / 4;
-    uint64_t now = SDL_GetPerformanceCounter();
+    uint64_t now = clock_running_counter();
     double ticks_per_frame = static_cast<double>(SDL_GetPerformanceFrequency()) / mix_rate;
+    // The device holds its buffer before it asks again; a callback later than the end of the sound given
+    // before it, by more than half a buffer, found the device silent. A device that is starting fills its
+    // buffers first and may take its time to begin playing: its first few callbacks do not count.
+    const uint64_t slack = static_cast<uint64_t>(device_buffer_frames * ticks_per_frame / 2);
+    if (callbacks >= 4 && now > given_until + slack) underruns.fetch_add(1);
+    if (callbacks++ == 0) system_raise_audio_thread();
+    given_until = (given_until > now ? given_until : now) + static_cast<uint64_t>(frames * ticks_per_frame);
     // This buffer is heard after the one the device is playing now.
     render(reinterpret_cast<int16_t*>(stream), frames, [&](int offset, int value, int order, int row) {
         uint64_t due = now + static_cast<uint64_t>((device_buffer_frames + offset) * ticks_per_frame);
@@ -116,7 +132,7 @@ bool open_device()
     want.freq = use_choice ? choice.rate : PLAT_MUSIC_RATE;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = static_cast<Uint16>(use_choice ? choice.buffer_frames : 1024);
+    want.samples = static_cast<Uint16>(use_choice ? choice.buffer_frames : PLAT_SOUND_BUFFER_FRAMES);
     want.callback = audio_callback;
     const char* name = use_choice && !choice.device.empty() ? choice.device.c_str() : nullptr;
     // The music is rendered at the device's own rate where it has one (a browser's audio runs at its
@@ -125,7 +141,40 @@ bool open_device()
     if (!device) return false;
     mix_rate = have.freq;
     device_buffer_frames = have.samples;
+    given_until = 0;
+    callbacks = 0;
     return true;
+}
+
+// Whether the device has gone away: SDL reports it stopped (its server went away, it was unplugged).
+bool device_gone() { return SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED; }
+
+// The music goes on silently from what was given to the device, on the silent clock, at the same rate;
+// the marks of the sound given already still fire when it would have been heard.
+void lose_device()
+{
+    SDL_CloseAudioDevice(device);
+    device = 0;
+    mode = PLAT_AUDIO_SILENT;
+    started_at = clock_running_counter() -
+                 static_cast<uint64_t>(static_cast<double>(rendered) * SDL_GetPerformanceFrequency() / mix_rate);
+    if (!device_lost_told) std::fputs("velmora: the sound device went away; the music goes on silently\n", stderr);
+    device_lost_told = true;
+}
+
+// Fires the queued marks whose sound is heard by now.
+void fire_heard_marks()
+{
+    const uint64_t now = clock_running_counter();
+    ready.clear();
+    {
+        std::lock_guard<std::mutex> hold(queue_lock);
+        while (!queue.empty() && queue.front().due <= now) {
+            ready.push_back(queue.front());
+            queue.pop_front();
+        }
+    }
+    for (const due_mark& m : ready) fire_now(0, m.value, m.order, m.row);
 }
 
 } // namespace
@@ -205,7 +254,7 @@ int plat_music_play(int order, int row, bool report_first_row, plat_mark_handler
     if (mode == PLAT_AUDIO_DEVICE && !open_device()) mode = PLAT_AUDIO_SILENT;
     // Heard by no one, the music is rendered only to keep its rows and marks in time: a low rate will do.
     if (mode == PLAT_AUDIO_SILENT) mix_rate = SILENT_RATE;
-    started_at = SDL_GetPerformanceCounter();
+    started_at = clock_running_counter();
     playing = true;
     if (device) SDL_PauseAudioDevice(device, 0);
     return 1;
@@ -214,26 +263,16 @@ int plat_music_play(int order, int row, bool report_first_row, plat_mark_handler
 int plat_music_poll()
 {
     if (!playing) return 1;
-    if (mode == PLAT_AUDIO_DEVICE) {
-        uint64_t now = SDL_GetPerformanceCounter();
-        ready.clear();
-        {
-            std::lock_guard<std::mutex> hold(queue_lock);
-            while (!queue.empty() && queue.front().due <= now) {
-                ready.push_back(queue.front());
-                queue.pop_front();
-            }
-        }
-        for (const due_mark& m : ready) fire_now(0, m.value, m.order, m.row);
-        return 1;
-    }
+    if (mode == PLAT_AUDIO_DEVICE && device_gone()) lose_device();
+    fire_heard_marks();
+    if (mode == PLAT_AUDIO_DEVICE) return 1;
     uint64_t target;
     if (mode == PLAT_AUDIO_OFFLINE) {
         // Up to the show time of the next frame: frame k's marks fire during frame k.
         int fps = std::max(1, plat_clock_fps());
         target = static_cast<uint64_t>(std::max<int64_t>(0, plat_clock_reads())) * PLAT_MUSIC_RATE / static_cast<uint64_t>(fps);
     } else {
-        double seconds = static_cast<double>(SDL_GetPerformanceCounter() - started_at) / SDL_GetPerformanceFrequency();
+        double seconds = static_cast<double>(clock_running_counter() - started_at) / SDL_GetPerformanceFrequency();
         target = static_cast<uint64_t>(seconds * mix_rate);
     }
     if (target > rendered) {
@@ -279,3 +318,5 @@ int plat_music_output_in_use()
 }
 
 int plat_music_rate() { return mix_rate; }
+
+int plat_music_underruns() { return underruns.load(); }

@@ -6,8 +6,18 @@
 #include <string>
 #include <vector>
 
+// ---- the system ---------------------------------------------------------------------------------
+// Prepares the program's dealings with the system, once at its start: requests to end (signals) end the
+// show as Escape does, time the process stood still is kept out of the clock, and a display that goes
+// away ends the program at once with a line on standard error.
+void plat_start();
+// 1 once the system has asked the program to end: Ctrl+C at its terminal, a log-out's SIGTERM, its
+// terminal closing (SIGHUP). A second such request ends the program the system's way.
+int plat_quit_requested();
+
 // ---- clock --------------------------------------------------------------------------------------
-// Ticks of the high-resolution counter (a virtual counter in offline mode).
+// Ticks of the high-resolution counter (a virtual counter in offline mode), less the time the process
+// stood still (stopped and continued): the time it did not run, while the sound did not advance either.
 uint64_t plat_counter();
 // Ticks per second of plat_counter; 0 when the machine has no such counter.
 uint64_t plat_counter_frequency();
@@ -31,6 +41,10 @@ void plat_sleep_ms(int ms);
 double plat_stolen_seconds();
 // How many processors the program can run on.
 int plat_processor_count();
+// The most memory the process has held at once since the last reset, in KiB; -1 where the system does not say.
+long plat_peak_memory_kb();
+// Starts the next measure of plat_peak_memory_kb from the memory held now.
+void plat_peak_memory_reset();
 
 // ---- main loop -----------------------------------------------------------------------------------
 // Runs step until it returns false, then finish (may be null). On the desktop a plain loop that returns
@@ -121,11 +135,14 @@ constexpr int PLAT_MUSIC_RATE = 48000;
 void plat_music_sink(void (*sink)(const int16_t* frames, int count));
 // The sound output chosen in the sound set-up: a device by name (empty: the system's default), or no
 // sound at all; the mixing rate and the device's buffer in frames.
+// The device's buffer unless the set-up chose another: 2048 frames (43 ms at 48 kHz) keep a busy machine
+// from starving the device.
+constexpr int PLAT_SOUND_BUFFER_FRAMES = 2048;
 struct plat_sound_choice {
     std::string device;
     bool none = false;
     int rate = PLAT_MUSIC_RATE;
-    int buffer_frames = 1024;
+    int buffer_frames = PLAT_SOUND_BUFFER_FRAMES;
 };
 // The output devices the sound system offers (after plat_music_startup), by name.
 std::vector<std::string> plat_music_devices();
@@ -139,6 +156,8 @@ enum { PLAT_OUTPUT_NONE, PLAT_OUTPUT_DEVICE, PLAT_OUTPUT_SILENT };
 int plat_music_output_in_use();
 // The rate the music was last rendered at, in frames per second: the device's own where one played.
 int plat_music_rate();
+// How many times the sound device fell silent because the music came too late for it (underruns).
+int plat_music_underruns();
 
 // ---- files --------------------------------------------------------------------------------------
 // Makes the folder of the running executable the working directory.

@@ -184,6 +184,7 @@ void step_open()
 // mark fired; then the progress screen, a white frame that turns black 30 rows per loading step.
 void step_run()
 {
+    stats_run_begins(sh.runs + 1);
     if (sh.runs > 0) {
         // The module is loaded anew, so that nothing of the last run still sounds in the player.
         if (!music_load(MUSIC_NAME, sh.options.sound_detect)) return music_failure("Error initializing MIDAS: %s");
@@ -220,10 +221,7 @@ void step_play()
     clock_ms = 0;
     sh.part = sh.options.first_part;
     if (display_key(KEY_ESCAPE)) return end_sequence();
-    if (sh.runs == 1)
-        stats_start(plat_clock_fps() > 0 ? plat_clock_fps() : plat_display_refresh_hz());
-    else
-        stats_new_run();
+    if (sh.runs == 1) stats_start(plat_clock_fps() > 0 ? plat_clock_fps() : plat_display_refresh_hz());
     sh.tick_ms = 1000.0 / static_cast<double>(plat_real_counter_frequency());
     sh.phase = PHASE_FRAME;
 }
@@ -247,6 +245,7 @@ void step_frame()
         static_cast<uint64_t>(static_cast<int64_t>(count * 1000.0 / static_cast<double>(sh.frequency)))));
     const show_part& p = sh.parts[sh.part];
     pixmap* frame = sh.frame;
+    stats_show_clock(sh.part, clock_ms);
     uint64_t t0 = plat_real_counter();
     if (p.render) p.render(frame);
     uint64_t t1 = plat_real_counter();
@@ -264,7 +263,10 @@ void step_frame()
                 static_cast<double>(t3 - t2) * tick - slept_showing, shown.woke_late_ms - rendered.woke_late_ms);
     if (p.flags & PART_CLEAR_AFTER) mem_set32(frame->pixels, 0, static_cast<uint32_t>(frame->width * frame->height));
     if (sync_fired(MARK_NEXT_PART)) ++sh.part;
-    if (sh.part == PART_COUNT) return run_over();
+    if (sh.part == PART_COUNT) {
+        stats_show_clock(PART_COUNT, clock_ms);  // the last part's end, for its length
+        return run_over();
+    }
     if (!music_poll()) {
         display_close();
         return music_fatal("MIDAS error: %s");

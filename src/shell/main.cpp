@@ -179,6 +179,7 @@ int main(int argc, char** argv)
         }
     }
 
+    plat_start();
     plat_enter_program_dir();
     plat_music_output(mute ? PLAT_AUDIO_SILENT : PLAT_AUDIO_DEVICE);
     if (!shots.empty() || record) {

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <vector>
 
+#include "common/constants.h"
 #include "common/marks.h"
 #include "platform/platform.h"
 
@@ -21,6 +22,17 @@ uint64_t started_ticks = 0;
 uint64_t last_frame_ticks = 0;
 std::clock_t started_cpu = 0;
 double started_stolen = -1;
+// Where each part began on the show clock, in the first run: part and clock of its first frame.
+struct part_start {
+    int part;
+    int32_t clock_ms;
+};
+std::vector<part_start> part_starts;
+int last_clock_part = -1;
+
+// The runs of the show begun, and the peak memory of each one that has ended, in KiB.
+int runs_begun = 0;
+std::vector<long> run_peaks;
 
 // How long a frame kept the picture from moving on: its own time, or the time since the frame before when
 // that is longer (the main loop's work between frames counts as well).
@@ -52,6 +64,8 @@ late_cause cause(const frame_record& f)
 
 void stats_start(double refresh_hz)
 {
+    part_starts.clear();
+    last_clock_part = -1;
     frames.clear();
     frames.reserve(16384);  // a whole show at 60 frames a second without growing on the way
     period_ms = 1000.0 / (refresh_hz > 0 ? refresh_hz : 60);
@@ -61,7 +75,42 @@ void stats_start(double refresh_hz)
     started_stolen = plat_stolen_seconds();
 }
 
-void stats_new_run() { last_frame_ticks = 0; }
+void stats_run_begins(int run)
+{
+    if (run <= 1) {
+        run_peaks.clear();
+    } else {
+        const long kb = plat_peak_memory_kb();
+        if (kb >= 0) run_peaks.push_back(kb);
+    }
+    runs_begun = run;
+    plat_peak_memory_reset();
+    last_frame_ticks = 0;
+}
+
+void stats_show_clock(int part, int32_t clock_ms)
+{
+    if (part == last_clock_part || runs_begun > 1) return;
+    last_clock_part = part;
+    part_starts.push_back({part, clock_ms});
+}
+
+double stats_part_length_ms(int part)
+{
+    for (size_t i = 0; i + 1 < part_starts.size(); ++i)
+        if (part_starts[i].part == part)
+            return static_cast<int32_t>(static_cast<uint32_t>(part_starts[i + 1].clock_ms) -
+                                        static_cast<uint32_t>(part_starts[i].clock_ms));
+    return -1;
+}
+
+std::vector<long> stats_run_peaks_kb()
+{
+    std::vector<long> peaks = run_peaks;
+    const long kb = plat_peak_memory_kb();
+    if (runs_begun > 0 && kb >= 0) peaks.push_back(kb);
+    return peaks;
+}
 
 void stats_frame(int part, double render_ms, double wait_ms, double present_ms, double woke_late_ms)
 {
@@ -157,7 +206,24 @@ void stats_print(FILE* out)
                       "the worst of those times over a part's first half second\n",
                  1.5 * period_ms);
     std::fprintf(out, "cpu share: %.0f%% of one core\n", 100.0 * stats_cpu_share());
-    std::fprintf(out, "sound: the music rendered at %d Hz\n", plat_music_rate());
+    // Each part's length on the show clock beside the music's: a part ends when its last mark is heard.
+    bool any = false;
+    for (int p = 0; p < PART_COUNT; ++p) {
+        const double ms = stats_part_length_ms(p);
+        if (ms < 0) continue;
+        if (!any) std::fprintf(out, "part lengths in show time (the music's in brackets):");
+        std::fprintf(out, " %s %.3f s (%.3f s)", SHOW_SCRIPT[p].name, ms / 1000, SHOW_SCRIPT[p].beats * BEAT_SECONDS);
+        any = true;
+    }
+    if (any) std::fputc('\n', out);
+    std::fprintf(out, "sound: the music rendered at %d Hz, %d underruns (the device fell silent waiting for it)\n",
+                 plat_music_rate(), plat_music_underruns());
+    const std::vector<long> peaks = stats_run_peaks_kb();
+    if (!peaks.empty()) {
+        std::fprintf(out, "memory: peak of each run:");
+        for (long kb : peaks) std::fprintf(out, " %.1f MB", static_cast<double>(kb) / 1024);
+        std::fputc('\n', out);
+    }
     const double stolen = stats_stolen_share();
     if (stolen >= 0)
         std::fprintf(out, "stolen by the host: %.1f%% of the machine's processor time, as the system reports it (virtual machines)\n",

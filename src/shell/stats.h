@@ -1,20 +1,30 @@
 // Frame statistics of a run: how long each frame took to render, to wait for the display and to show,
 // per part and for the whole show, how many frames missed the display's refresh, and the CPU share.
 #pragma once
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // Forgets everything recorded; the display refreshes refresh_hz times a second (the virtual clock's fps
 // offline). The real clock starts now.
 void stats_start(double refresh_hz);
-// The next frame begins a new run of the show: its interval since the last frame of the run before (which
-// holds the loading in between) is not counted.
-void stats_new_run();
+// Run number `run` (1 = the first) of the show begins, before its loading: the peak memory of the run
+// before is kept (a first run forgets the runs of an earlier show) and measuring starts again; the next
+// frame's interval since the last frame of the run before (which holds the loading) is not counted.
+void stats_run_begins(int run);
 // One frame of part `part` (0..6): milliseconds spent rendering, waiting for the display and showing it,
 // called once per frame right after it was shown; woke_late_ms: how much of the wait ran on past the
 // refresh it waited for, because the system let the program run again only then. The time since the
 // previous call is the frame's interval on screen: it also holds whatever the main loop did between two
 // frames.
 void stats_frame(int part, double render_ms, double wait_ms, double present_ms, double woke_late_ms = 0);
+
+// The show clock (clock_ms) of a frame of part `part`, read by the parts: where each part began on it
+// (part PART_COUNT: where the last one ended).
+void stats_show_clock(int part, int32_t clock_ms);
+// How long part `part` lasted in show time, in milliseconds: from its first frame to the first frame of
+// the part after it, or to the end of the show (in the first run); -1 when it did not end.
+double stats_part_length_ms(int part);
 
 enum { STATS_RENDER, STATS_WAIT, STATS_PRESENT, STATS_TOTAL, STATS_KINDS };
 struct stats_summary {
@@ -39,5 +49,9 @@ double stats_cpu_share();
 // The share of the machine's processor time that its host kept from it since stats_start (a virtual
 // machine's steal: while it lasts nothing of the program runs on that processor); -1 where unknown.
 double stats_stolen_share();
-// Writes a table of every part that showed frames and the whole show, then the CPU share.
+// The most memory the process held during each run of the show so far, in KiB (empty where the system
+// does not say).
+std::vector<long> stats_run_peaks_kb();
+// Writes a table of every part that showed frames and the whole show, then the CPU share, the sound's
+// rate and underruns, and the memory of each run.
 void stats_print(FILE* out);

@@ -67,7 +67,7 @@ const tests = {
       await page.locator("#again").waitFor({ state: "visible", timeout: 10000 });
       await page.waitForTimeout(500);
       const text = log.join("\n");
-      const sound = text.match(/sound: the music rendered at (\d+) Hz/);
+      const sound = text.match(/sound: the music rendered at (\d+) Hz, (\d+) underruns/);
       if (!sound) fail("no sound line from the program:\n" + text);
       if (Number(sound[1]) !== rate) fail(`the music runs at ${sound[1]} Hz, the browser at ${rate} Hz`);
       const show = text.match(/^show\s+(\d+)\s/m);

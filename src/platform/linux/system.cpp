@@ -1,14 +1,76 @@
-// The Linux system's services: the program's folder, folders and paths, shell commands, and the processor
-// time a virtual machine's host kept.
+// The Linux system's services: signals, the display server's connection, the program's folder, folders
+// and paths, shell commands, and the processor time a virtual machine's host kept.
+#include <X11/Xlib.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/system.h"
+
+namespace {
+
+volatile sig_atomic_t quit_requested = 0;
+
+void on_quit(int) { quit_requested = 1; }
+
+void on_continue(int) { clock_continued(); }
+
+// The display server went away (its connection broke): nothing more can be shown, and every further
+// call to it would fail again. One line says so and the program ends at once, skipping the clean-ups
+// that would talk to the server; the system releases the sound device with the process.
+int on_display_lost(Display* display)
+{
+    const char* name = display ? DisplayString(display) : nullptr;
+    char line[256];
+    const int n = std::snprintf(line, sizeof line, "velmora: the display %s went away; the show ends\n",
+                                name && *name ? name : "server");
+    if (n > 0) (void)!write(2, line, static_cast<size_t>(n < static_cast<int>(sizeof line) ? n : sizeof line - 1));
+    _exit(1);
+}
+
+} // namespace
+
+void plat_start()
+{
+    struct sigaction quit {};
+    quit.sa_handler = on_quit;
+    sigemptyset(&quit.sa_mask);
+    // The first request ends the show as Escape does; a second one, should the first go unheard, ends the
+    // program the system's way.
+    quit.sa_flags = SA_RESETHAND | SA_RESTART;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &quit, nullptr);
+    struct sigaction cont {};
+    cont.sa_handler = on_continue;
+    sigemptyset(&cont.sa_mask);
+    cont.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &cont, nullptr);
+    XSetIOErrorHandler(on_display_lost);
+}
+
+int plat_quit_requested() { return quit_requested ? 1 : 0; }
+
+void system_raise_audio_thread()
+{
+    // A modest real-time priority where the process may have one (its limits, or root); else the
+    // highest share among ordinary threads that it may take.
+    sched_param param{};
+    param.sched_priority = 10;
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0) return;
+    const id_t thread = static_cast<id_t>(syscall(SYS_gettid));
+    for (int nice = -10; nice < 0; nice += 5)
+        if (setpriority(PRIO_PROCESS, thread, nice) == 0) return;
+}
 
 void plat_enter_program_dir()
 {
@@ -65,4 +127,26 @@ double plat_stolen_seconds()
     long ticks = sysconf(_SC_CLK_TCK);
     if (n != 8 || ticks <= 0) return -1;
     return static_cast<double>(v[7]) / static_cast<double>(ticks);
+}
+
+long plat_peak_memory_kb()
+{
+    // The resident set's high-water mark, "VmHWM:  1234 kB" in the process's status.
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
+void plat_peak_memory_reset()
+{
+    // Writing 5 to clear_refs sets the high-water mark back to the memory held now.
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
 }

@@ -8,6 +8,12 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/system.h"
+
+// The page ends the show itself (Escape, leaving its full screen); no signals come.
+void plat_start() {}
+
+int plat_quit_requested() { return 0; }
 
 void plat_enter_program_dir() {}
 
@@ -35,3 +41,9 @@ int plat_pipe_close(FILE*) { return -1; }
 int plat_run(const char*) { return -1; }
 
 double plat_stolen_seconds() { return -1; }
+
+long plat_peak_memory_kb() { return -1; }
+
+void plat_peak_memory_reset() {}
+
+void system_raise_audio_thread() {}

@@ -1,0 +1,14 @@
+// Inside the platform layer: what the code shared by every system and each system's own folder say to
+// each other.
+#pragma once
+#include <cstdint>
+
+// The running counter: the high-resolution counter less the time the process stood still (stopped and
+// continued). Safe on any thread; it does not count as the main loop's reading.
+uint64_t clock_running_counter();
+// Called by a system's handler when the process goes on after being stopped: the time since the main
+// loop last read the clock is taken out of the clock. Safe inside a signal handler.
+void clock_continued();
+// Called on the thread that feeds the sound device, once it runs: it is made to run before ordinary work
+// where the system allows it.
+void system_raise_audio_thread();
