@@ -48,3 +48,21 @@ package: build
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-san $(BUILD)-fuzz
+
+# The Windows program, cross-built with mingw-w64: build-win/velmora.exe beside its data, and
+# build-win/velmora-windows.zip. The libraries are built once from Debian's sources (cached in
+# build-win/deps); data, music, picture and page come from the native build.
+WIN_BUILD ?= build-win
+windows: build
+	@bash tools/deps-windows.sh
+	bash tools/build-windows-libs.sh $(WIN_BUILD) $(JOBS)
+	cmake -S . -B $(WIN_BUILD) -DVELMORA_PLATFORM=windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DVELMORA_WINDOWS_DEPS=$(abspath $(WIN_BUILD))/deps/prefix -DVELMORA_NATIVE_BUILD=$(abspath $(BUILD))
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# The Windows program under Wine on a virtual desktop: the same frames as the native build, the setup
+# dialog, the failure message box, and the DLLs it imports.
+test-windows: windows
+	bash tests/wine_imports.sh $(WIN_BUILD)/velmora.exe
+	bash tests/wine_frames.sh $(WIN_BUILD)/velmora.exe $(BUILD)/velmora
+	bash tests/wine_dialog.sh $(WIN_BUILD)/velmora.exe
