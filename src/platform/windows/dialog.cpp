@@ -57,6 +57,36 @@ void load_pictures(plat_dialog* d)
     }
 }
 
+// The template's sizes were made for one font and the system may draw the dialog with another: a label or
+// radio button whose text comes out wider than the template gives it is widened to fit, as far as the
+// dialog's right margin, so that no word of it is cut off. The controls are the dialog's children in the
+// template's order.
+void fit_texts(plat_dialog* d)
+{
+    HDC dc = GetDC(d->window);
+    HGDIOBJ old_font = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(d->window, WM_GETFONT, 0, 0)));
+    RECT client{}, margin{0, 0, 4, 0};
+    GetClientRect(d->window, &client);
+    MapDialogRect(d->window, &margin);
+    HWND child = GetWindow(d->window, GW_CHILD);
+    for (int i = 0; i < d->layout->count && child; ++i, child = GetWindow(child, GW_HWNDNEXT)) {
+        const plat_control& c = d->layout->controls[i];
+        if (c.kind != PLAT_LABEL && c.kind != PLAT_RADIO) continue;
+        RECT text{};
+        DrawTextW(dc, win_wide(c.text).c_str(), -1, &text, DT_CALCRECT | DT_SINGLELINE);
+        int need = text.right + (c.kind == PLAT_RADIO ? GetSystemMetrics(SM_CXMENUCHECK) + 6 : 0);
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, d->window, reinterpret_cast<POINT*>(&r), 2);
+        int room = client.right - margin.right - r.left;
+        if (r.right - r.left < need && r.right - r.left < room)
+            SetWindowPos(child, nullptr, 0, 0, need < room ? need : room, r.bottom - r.top,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SelectObject(dc, old_font);
+    ReleaseDC(d->window, dc);
+}
+
 // Forwards the dialog's messages to the caller's procedure: its creation, every command (a click, Enter as
 // the default button's command, Escape as command 2) and the close box as command 2.
 INT_PTR CALLBACK dialog_messages(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -66,6 +96,7 @@ INT_PTR CALLBACK dialog_messages(HWND window, UINT message, WPARAM wparam, LPARA
         d->window = window;
         SetWindowLongPtrW(window, DWLP_USER, lparam);
         load_pictures(d);
+        fit_texts(d);
         d->procedure(d, PLAT_DIALOG_INIT, 0, 0, d->user);
         return TRUE;  // the first tab stop gets the focus
     }
