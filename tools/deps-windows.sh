@@ -4,10 +4,10 @@
 # libraries' Debian sources, and the virtual desktop of the tests. Only those that are missing.
 set -euo pipefail
 packages=(
-  cmake make pkg-config xz-utils dpkg-dev
+  cmake make pkg-config dpkg-dev xz-utils bzip2 debian-archive-keyring
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
-  xvfb xauth openbox xdotool imagemagick python3 unzip
+  xvfb xauth openbox xdotool imagemagick python3
 )
 missing=()
 for p in "${packages[@]}"; do
