@@ -46,8 +46,9 @@ target_compile_definitions(velmora PRIVATE VELMORA_VERSION="${PROJECT_VERSION}" 
   NOMINMAX)
 target_link_libraries(velmora PRIVATE SDL2::SDL2-static ${VELMORA_WINDOWS_LIBS} comctl32 ole32 shell32)
 # Everything the C++ runtime and the libraries need is inside the .exe: it imports system DLLs only. The
-# objects are compiled as natively (the build type's flags), the program stripped of its symbols.
-target_link_options(velmora PRIVATE -static -static-libgcc -static-libstdc++ -s)
+# objects are compiled as natively (the build type's flags), the program stripped of its symbols and
+# without a link time stamp, so that the same sources give the same bytes.
+target_link_options(velmora PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--no-insert-timestamp)
 
 # Beside the program: the data, the music, the dialog's picture and the about page from the native build.
 set(VELMORA_WINDOWS_FILES data.wef music.xm setup.bmp about.html)
