@@ -29,11 +29,12 @@ mkdir -p "$deps/apt/lists/partial" "$deps/apt/cache/archives/partial" "$deps/src
 
 # ---- sources ----------------------------------------------------------------------------------------
 # The Debian mirror this machine's apt uses (deb.debian.org when none is named), and the release.
-mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null |
+apt_sources() { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null | grep -v '^[[:space:]]*#' || true; }
+mirror=$(apt_sources |
   grep -oE '(https?|ftp)://[^ ]+/debian/?( |$)' | head -n 1 | tr -d ' ' || true)
 mirror=${mirror%/}
 mirror=${mirror:-http://deb.debian.org/debian}
-security=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null |
+security=$(apt_sources |
   grep -oE '(https?|ftp)://[^ ]+/debian-security/?( |$)' | head -n 1 | tr -d ' ' || true)
 security=${security%/}
 security=${security:-${mirror}-security}
