@@ -2,6 +2,7 @@
 // device, mixing rate and buffer size for the music player, kept in memory for this run of the program.
 #include <windows.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,8 @@ INT_PTR CALLBACK sound_messages(HWND dialog, UINT message, WPARAM wparam, LPARAM
             plat_sound_choice chosen;
             chosen.none = d == device_count + 1;
             chosen.device = d >= 1 && d <= device_count ? s.devices[static_cast<size_t>(d - 1)] : "";
-            chosen.rate = rates[r >= 0 && r < 4 ? r : 3];
-            chosen.buffer_frames = buffers[b >= 0 && b < 5 ? b : 2];
+            chosen.rate = rates[r >= 0 && r < static_cast<int>(std::size(rates)) ? r : 3];
+            chosen.buffer_frames = buffers[b >= 0 && b < static_cast<int>(std::size(buffers)) ? b : 2];
             plat_music_keep_choice(chosen);
             EndDialog(dialog, 1);
         } else if (id == IDCANCEL) {
