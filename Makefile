@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test build sanitize fuzz fuzz-build deps clean install package web web-serve test-web
+.PHONY: run test build sanitize fuzz fuzz-build deps clean install package web web-serve windows test-windows
 
 deps:
 	@bash tools/deps.sh
@@ -17,12 +17,14 @@ run: build
 # Every test on the normal build, then the unit tests again with AddressSanitizer and UBSan, which catch
 # the loaders reading or writing outside their buffers on damaged input, and the whole show rendered
 # offline under them with the leak checker on; then the fuzz targets replay their seeds and every input a
-# fuzzing run ever found (fuzz/regressions); last the browser's build in headless Chromium.
-test: build sanitize fuzz-build web
+# fuzzing run ever found (fuzz/regressions); last the browser's build in headless Chromium and the Windows
+# program under Wine.
+test: build sanitize fuzz-build web windows
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD)-san && ctest --output-on-failure -j $(JOBS) -L 'unit|sanitized'
 	bash fuzz/run.sh $(BUILD)-fuzz 0
 	bash tests/web.sh $(BUILD) $(WEB_BUILD)
+	$(MAKE) --no-print-directory test-windows
 
 sanitize: deps
 	cmake -S . -B $(BUILD)-san -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
@@ -48,7 +50,7 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-san $(BUILD)-fuzz $(WEB_BUILD)
+	rm -rf $(BUILD) $(BUILD)-san $(BUILD)-fuzz $(WEB_BUILD) $(WIN_BUILD)
 
 # The browser's build: build-web/ holds the page, the program's .js and .wasm and the data (made by the
 # native build). zlib, libopenmpt and SDL2 are built for WebAssembly from Debian's sources once and kept.
@@ -65,3 +67,21 @@ WEB_PORT ?= 8000
 web-serve: web
 	@echo "Open http://127.0.0.1:$(WEB_PORT)/ in a browser (Ctrl+C stops the server)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+
+# The Windows program, cross-built with mingw-w64: build-win/velmora.exe beside its data, and
+# build-win/velmora-windows.zip. The libraries are built once from Debian's sources (cached in
+# build-win/deps); data, music, picture and page come from the native build.
+WIN_BUILD ?= build-win
+windows: build
+	@bash tools/deps-windows.sh
+	bash tools/build-windows-libs.sh $(WIN_BUILD) $(JOBS)
+	cmake -S . -B $(WIN_BUILD) -DVELMORA_PLATFORM=windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DVELMORA_WINDOWS_DEPS=$(abspath $(WIN_BUILD))/deps/prefix -DVELMORA_NATIVE_BUILD=$(abspath $(BUILD))
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# The Windows program under Wine on a virtual desktop: the same frames as the native build, the setup
+# dialog, the failure message box, and the DLLs it imports.
+test-windows: windows
+	bash tests/wine_imports.sh $(WIN_BUILD)/velmora.exe
+	bash tests/wine_frames.sh $(WIN_BUILD)/velmora.exe $(BUILD)/velmora
+	bash tests/wine_dialog.sh $(WIN_BUILD)/velmora.exe
