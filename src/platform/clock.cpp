@@ -19,19 +19,29 @@ constexpr uint64_t virtual_origin_ms = 1000000;
 // Time the process stood still: counter ticks taken out of the clock, and the main loop's last reading.
 std::atomic<uint64_t> stood_still{0};
 std::atomic<uint64_t> last_read{0};
+// Where the sound given to the device runs out, on the running counter; 0 without a device.
+std::atomic<uint64_t> sound_until{0};
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "read and written in a signal handler");
 } // namespace
 
 uint64_t clock_running_counter() { return SDL_GetPerformanceCounter() - stood_still.load(); }
 
+void clock_sound_until(uint64_t running_ticks) { sound_until.store(running_ticks); }
+
 void clock_continued()
 {
-    // The process stopped somewhere after the main loop's last reading: all of that time is taken out, so
-    // the next frame's clock runs on from the last one by no more than the frame's own work. The sound
-    // device, stopped with the process, has not advanced either.
-    const uint64_t read = last_read.load();
+    // The process stopped somewhere after the main loop's last reading: from then on nothing of the
+    // program ran, so the next frame's clock runs on from the last one by no more than the frame's own
+    // work. A sound device went on playing what it had been given, and the music with it: until that ran
+    // out, the time still counts.
+    uint64_t from = last_read.load();
     const uint64_t now = SDL_GetPerformanceCounter();
-    if (read && now > read) stood_still.fetch_add(now - read);
+    const uint64_t until = sound_until.load();
+    if (until) {
+        const uint64_t sound_out = until + stood_still.load();
+        if (sound_out > from) from = sound_out < now ? sound_out : now;
+    }
+    if (from && now > from) stood_still.fetch_add(now - from);
 }
 
 void plat_fail(unsigned mask) { failing_mask = mask; }

@@ -115,6 +115,7 @@ void SDLCALL audio_callback(void*, Uint8* stream, int bytes)
     if (callbacks >= 4 && now > given_until + slack) underruns.fetch_add(1);
     if (callbacks++ == 0) system_raise_audio_thread();
     given_until = (given_until > now ? given_until : now) + static_cast<uint64_t>(frames * ticks_per_frame);
+    clock_sound_until(given_until);
     // This buffer is heard after the one the device is playing now.
     render(reinterpret_cast<int16_t*>(stream), frames, [&](int offset, int value, int order, int row) {
         uint64_t due = now + static_cast<uint64_t>((device_buffer_frames + offset) * ticks_per_frame);
@@ -155,6 +156,7 @@ void lose_device()
 {
     SDL_CloseAudioDevice(device);
     device = 0;
+    clock_sound_until(0);
     mode = PLAT_AUDIO_SILENT;
     started_at = clock_running_counter() -
                  static_cast<uint64_t>(static_cast<double>(rendered) * SDL_GetPerformanceFrequency() / mix_rate);
@@ -288,6 +290,7 @@ int plat_music_stop()
     if (device) {
         SDL_CloseAudioDevice(device);
         device = 0;
+        clock_sound_until(0);
     }
     playing = false;
     return 1;

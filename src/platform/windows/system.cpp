@@ -1,5 +1,6 @@
-// The Windows system's services: the program's folder, folders and paths, shell commands. Windows keeps no
-// count of the processor time a virtual machine's host took.
+// The Windows system's services: requests to end from a console, the program's folder, folders and paths,
+// shell commands, the feeding thread's priority. Windows keeps no count of the processor time a virtual
+// machine's host took, and a process's peak memory cannot be measured afresh for each run.
 #include <windows.h>
 
 #include <cstdio>
@@ -7,9 +8,20 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/system.h"
 #include "platform/windows/win32.h"
 
 namespace {
+
+volatile LONG quit_requested = 0;
+
+// Ctrl+C, Ctrl+Break, the console closing, log-off and shut-down, for a program started from a console:
+// the show ends as on Escape.
+BOOL WINAPI on_console(DWORD)
+{
+    InterlockedExchange(&quit_requested, 1);
+    return TRUE;
+}
 
 // The path of the running executable; empty when the system does not give it.
 std::wstring program_path()
@@ -96,3 +108,13 @@ int plat_pipe_close(FILE* pipe) { return _pclose(pipe); }
 int plat_run(const char* command) { return _wsystem(win_wide(command).c_str()); }
 
 double plat_stolen_seconds() { return -1; }
+
+void plat_start() { SetConsoleCtrlHandler(on_console, TRUE); }
+
+int plat_quit_requested() { return InterlockedCompareExchange(&quit_requested, 0, 0) ? 1 : 0; }
+
+long plat_peak_memory_kb() { return -1; }
+
+void plat_peak_memory_reset() {}
+
+void system_raise_audio_thread() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL); }
