@@ -41,6 +41,8 @@ void plat_sleep_ms(int ms);
 double plat_stolen_seconds();
 // How many processors the program can run on.
 int plat_processor_count();
+// The processor time the process has used so far, in seconds; -1 where the system does not say (a browser).
+double plat_cpu_seconds();
 // The most memory the process has held at once since the last reset, in KiB; -1 where the system does not say.
 long plat_peak_memory_kb();
 // Starts the next measure of plat_peak_memory_kb from the memory held now.

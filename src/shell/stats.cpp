@@ -1,7 +1,6 @@
 #include "shell/stats.h"
 
 #include <algorithm>
-#include <ctime>
 #include <vector>
 
 #include "common/constants.h"
@@ -20,7 +19,7 @@ std::vector<frame_record> frames;
 double period_ms = 1000.0 / 60;
 uint64_t started_ticks = 0;
 uint64_t last_frame_ticks = 0;
-std::clock_t started_cpu = 0;
+double started_cpu = 0;
 double started_stolen = -1;
 // Where each part began on the show clock, in the first run: part and clock of its first frame.
 struct part_start {
@@ -71,7 +70,7 @@ void stats_start(double refresh_hz)
     period_ms = 1000.0 / (refresh_hz > 0 ? refresh_hz : 60);
     started_ticks = plat_real_counter();
     last_frame_ticks = 0;
-    started_cpu = std::clock();
+    started_cpu = plat_cpu_seconds();
     started_stolen = plat_stolen_seconds();
 }
 
@@ -172,7 +171,9 @@ double stats_frame_ms(int i, int kind)
 double stats_cpu_share()
 {
     double wall = seconds_since_start();
-    double cpu = static_cast<double>(std::clock() - started_cpu) / CLOCKS_PER_SEC;
+    const double now = plat_cpu_seconds();
+    if (now < 0) return -1;
+    double cpu = now - started_cpu;
     return wall > 0 ? cpu / wall : 0.0;
 }
 
@@ -205,7 +206,8 @@ void stats_print(FILE* out)
                       "frame, or the program's own work (rendering, the main loop between frames); change worst: "
                       "the worst of those times over a part's first half second\n",
                  1.5 * period_ms);
-    std::fprintf(out, "cpu share: %.0f%% of one core\n", 100.0 * stats_cpu_share());
+    const double cpu = stats_cpu_share();
+    if (cpu >= 0) std::fprintf(out, "cpu share: %.0f%% of one core\n", 100.0 * cpu);
     // Each part's length on the show clock beside the music's: a part ends when its last mark is heard.
     bool any = false;
     for (int p = 0; p < PART_COUNT; ++p) {

@@ -44,7 +44,8 @@ stats_summary stats_part(int part);
 // The frames recorded since stats_start, and the time of frame i (0 = the first) of the given kind.
 int stats_frame_count();
 double stats_frame_ms(int i, int kind);
-// The process's CPU time divided by the real time since stats_start (1.0 = one core busy all the time).
+// The process's CPU time divided by the real time since stats_start (1.0 = one core busy all the time);
+// -1 where the system does not say.
 double stats_cpu_share();
 // The share of the machine's processor time that its host kept from it since stats_start (a virtual
 // machine's steal: while it lasts nothing of the program runs on that processor); -1 where unknown.

@@ -47,3 +47,6 @@ long plat_peak_memory_kb() { return -1; }
 void plat_peak_memory_reset() {}
 
 void system_raise_audio_thread() {}
+
+// A page's clock() runs with the wall clock: the page's own statistics say how busy the show kept it.
+double plat_cpu_seconds() { return -1; }
