@@ -44,7 +44,7 @@ add_executable(velmora WIN32 src/shell/main.cpp ${VELMORA_CORE_SOURCES} ${CMAKE_
 target_include_directories(velmora PRIVATE src)
 target_compile_definitions(velmora PRIVATE VELMORA_VERSION="${PROJECT_VERSION}" UNICODE _UNICODE WIN32_LEAN_AND_MEAN
   NOMINMAX)
-target_link_libraries(velmora PRIVATE SDL2::SDL2-static ${VELMORA_WINDOWS_LIBS} comctl32 ole32 shell32)
+target_link_libraries(velmora PRIVATE SDL2::SDL2-static ${VELMORA_WINDOWS_LIBS} comctl32 ole32 shell32 uuid)
 # Everything the C++ runtime and the libraries need is inside the .exe: it imports system DLLs only. The
 # objects are compiled as natively (the build type's flags), the program stripped of its symbols and
 # without a link time stamp, so that the same sources give the same bytes.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "display/drivers.h"
+#include "display/input.h"
 #include "platform/platform.h"
 
 namespace {
@@ -78,6 +79,8 @@ int display_key(int index)
     if (index == KEY_ESCAPE && plat_quit_requested()) return 1;
     return current && current->key_down ? current->key_down(index) : 0;
 }
+
+int display_key_pressed(int vk) { return input_key_pressed(vk); }
 
 const char* display_error_text() { return current && current->error_text ? current->error_text() : ""; }
 

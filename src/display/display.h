@@ -88,6 +88,10 @@ int display_blit(int dst_x, int dst_y, const pixmap* source, int src_x, int src_
 int display_control(int code, void* arg);
 // The current driver's key table entry for index; 0 with no driver or when the driver has no keys.
 int display_key(int index);
+// 1 once for each press of the key of Windows virtual-key code vk (VKEY_*) since it was last asked, in the
+// window and full screen alike (the viewer's own keys, outside the drivers' key tables).
+int display_key_pressed(int vk);
+enum { VKEY_SPACE = 32, VKEY_F12 = 123 };
 // The current driver's last error text (resetting it); "" with no driver or no text operation.
 const char* display_error_text();
 // Lists the current driver's modes through callback; a driver without a list reports one (-1, -1, -1).

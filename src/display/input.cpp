@@ -98,6 +98,17 @@ void set_key(int vk, int down)
 
 int pointer_value(int value) { return live ? value : 0; }
 
+// The viewer's keys, by virtual-key code whatever the layout: held now, and pressed since last asked.
+constexpr int VIEWER_KEYS = 256;
+bool viewer_held[VIEWER_KEYS], viewer_pressed[VIEWER_KEYS];
+
+void viewer_key(int vk, bool down)
+{
+    if (vk < 0 || vk >= VIEWER_KEYS) return;
+    if (down && !viewer_held[vk]) viewer_pressed[vk] = true;
+    viewer_held[vk] = down;
+}
+
 } // namespace
 
 void input_open(int width, int height, input_layout l)
@@ -111,6 +122,8 @@ void input_open(int width, int height, input_layout l)
     mouse_pos_y2 = layout == INPUT_LAYOUT_FULLSCREEN ? mouse_pos_y : 0;
     buttons = 0;
     queued = 0;
+    std::memset(viewer_held, 0, sizeof viewer_held);
+    std::memset(viewer_pressed, 0, sizeof viewer_pressed);
     live = true;
 }
 
@@ -120,8 +133,14 @@ void input_event(const plat_event& e)
 {
     switch (e.kind) {
     case PLAT_CLOSE: set_key(27, 1); break;  // closing the window is Escape; the window stays
-    case PLAT_KEY_DOWN: set_key(e.key, 1); break;
-    case PLAT_KEY_UP: set_key(e.key, 0); break;
+    case PLAT_KEY_DOWN:
+        set_key(e.key, 1);
+        viewer_key(e.key, true);
+        break;
+    case PLAT_KEY_UP:
+        set_key(e.key, 0);
+        viewer_key(e.key, false);
+        break;
     case PLAT_MOUSE_MOVE:
         mouse_pos_x = mouse_pos_x2 = e.x;
         mouse_pos_y = mouse_pos_y2 = e.y;
@@ -134,6 +153,13 @@ void input_event(const plat_event& e)
         break;
     }
     }
+}
+
+int input_key_pressed(int vk)
+{
+    if (!live || vk < 0 || vk >= VIEWER_KEYS || !viewer_pressed[vk]) return 0;
+    viewer_pressed[vk] = false;
+    return 1;
 }
 
 int input_key_down(int index)

@@ -22,6 +22,9 @@ void input_event(const plat_event& e);
 // 1 while the key of index 0..511 is down, and once for a press released before this query saw it (a quick
 // tap between two polls still reads as down once). 0 outside 0..511 or while input is not live.
 int input_key_down(int index);
+// 1 once for each press of the key of Windows virtual-key code vk (0..255) since it was last asked,
+// whatever the layout (the viewer's own keys: Space, F12); 0 while input is not live.
+int input_key_pressed(int vk);
 // The next typed character (letters upper case with Shift or Caps Lock), 0 when the queue is empty.
 int input_read_char();
 void input_flush_chars();

@@ -21,6 +21,8 @@ std::atomic<uint64_t> stood_still{0};
 std::atomic<uint64_t> last_read{0};
 // Where the sound given to the device runs out, on the running counter; 0 without a device.
 std::atomic<uint64_t> sound_until{0};
+// The counter when the show was paused; 0 while it plays.
+uint64_t paused_at = 0;
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "read and written in a signal handler");
 } // namespace
 
@@ -28,13 +30,10 @@ uint64_t clock_running_counter() { return SDL_GetPerformanceCounter() - stood_st
 
 void clock_sound_until(uint64_t running_ticks) { sound_until.store(running_ticks); }
 
-void clock_continued()
+// Takes the time since counter value `from` out of the clock, but for the time a sound device went on
+// playing what it had been given (the music went on with it).
+static void skip_since(uint64_t from)
 {
-    // The process stopped somewhere after the main loop's last reading: from then on nothing of the
-    // program ran, so the next frame's clock runs on from the last one by no more than the frame's own
-    // work. A sound device went on playing what it had been given, and the music with it: until that ran
-    // out, the time still counts.
-    uint64_t from = last_read.load();
     const uint64_t now = SDL_GetPerformanceCounter();
     const uint64_t until = sound_until.load();
     if (until) {
@@ -42,6 +41,24 @@ void clock_continued()
         if (sound_out > from) from = sound_out < now ? sound_out : now;
     }
     if (from && now > from) stood_still.fetch_add(now - from);
+}
+
+void clock_continued()
+{
+    // The process stopped somewhere after the main loop's last reading: from then on nothing of the
+    // program ran, so the next frame's clock runs on from the last one by no more than the frame's own work.
+    skip_since(last_read.load());
+}
+
+void plat_clock_pause(int paused)
+{
+    if (virtual_fps > 0) return;
+    if (paused) {
+        if (!paused_at) paused_at = SDL_GetPerformanceCounter();
+    } else if (paused_at) {
+        skip_since(paused_at);
+        paused_at = 0;
+    }
 }
 
 void plat_fail(unsigned mask) { failing_mask = mask; }

@@ -296,6 +296,11 @@ int plat_music_stop()
     return 1;
 }
 
+void plat_music_pause(int paused)
+{
+    if (device) SDL_PauseAudioDevice(device, paused ? 1 : 0);
+}
+
 void plat_music_sink(void (*s)(const int16_t*, int)) { sink = s; }
 
 std::vector<std::string> plat_music_devices()

@@ -27,6 +27,9 @@ uint64_t plat_real_counter_frequency();
 // Offline mode: from now on the counter is virtual. Read number k (k = 0, 1, ...) returns a fixed non-zero
 // origin plus k frames at fps frames per second, so the main loop's k-th frame sees show time k*1000/fps ms.
 void plat_clock_virtual(int fps);
+// Pauses the clock (nonzero) or lets it run on (0): the time between does not count, but for the time a
+// sound device went on playing what it had been given. Nothing in offline mode.
+void plat_clock_pause(int paused);
 // Offline mode: the virtual counter starts again at its origin (the next read is read 0), so a new run of
 // the show sees the same clock as the first. Nothing in real-time mode.
 void plat_clock_restart();
@@ -132,6 +135,8 @@ int plat_music_play(int order, int row, bool report_first_row, plat_mark_handler
 int plat_music_poll();
 // Stops playing and closes the device; 1.
 int plat_music_stop();
+// Pauses the sound device (nonzero) or lets it play on (0); the silent clock follows plat_clock_pause.
+void plat_music_pause(int paused);
 // Offline: receives the rendered sound, interleaved stereo 16-bit frames at PLAT_MUSIC_RATE.
 constexpr int PLAT_MUSIC_RATE = 48000;
 void plat_music_sink(void (*sink)(const int16_t* frames, int count));
@@ -168,6 +173,8 @@ void plat_enter_program_dir();
 int plat_make_dir(const char* path);
 // The absolute form of an existing path, links resolved; "" (the reason on standard error) on failure.
 std::string plat_absolute_path(const char* path);
+// The user's folder for pictures (the desktop's pictures folder, else the home folder); "" where there is none.
+std::string plat_pictures_dir();
 // Writes an 8-bit RGB picture (width*height*3 bytes, top row first) as PNG; 1 on success.
 int plat_write_png(const char* path, const uint8_t* rgb, int width, int height);
 

@@ -1,6 +1,8 @@
 // The show object: archive check and mount, music, driver choice, loading behind a progress screen, the
 // seven parts driven by sync mark 1, and the end sequence, each a step that returns to its caller.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -24,6 +26,7 @@ enum show_phase {
     PHASE_LOAD,    // one loading step per call
     PHASE_PLAY,    // the music starts
     PHASE_FRAME,   // one frame per call
+    PHASE_PAUSED,  // the frame on screen stays; the clock and the music stand still
     PHASE_OVER,    // ended; show_end hands everything back
 };
 
@@ -32,6 +35,10 @@ struct show_state {
     const show_part* parts = show_parts;
     show_phase phase = PHASE_OVER;
     pixmap* frame = nullptr;  // the frame the parts draw into
+    pixmap* frozen = nullptr; // the frame on screen while the show is paused
+    int32_t frame_clock = 0;  // the clock of the frame on screen, and of the run's first frame
+    int32_t run_clock = 0;
+    bool first_frame = true;
     int loading = 0;          // the next loading step
     int part = 0;             // the part on screen
     int runs = 0;             // runs of the show begun
@@ -123,8 +130,9 @@ void release_run()
     for (int i = LOADING_STEPS - 1; i >= 0; --i)
         if (part_releaser release = show_loading_step(sh.parts, i).release) release();
     pixmap_release(sh.frame);
+    pixmap_release(sh.frozen);
     pixmap_release(spare_frame);
-    sh.frame = spare_frame = nullptr;
+    sh.frame = sh.frozen = spare_frame = nullptr;
 }
 
 // Both 320x240 buffers, cleared.
@@ -220,10 +228,76 @@ void step_play()
     }
     clock_ms = 0;
     sh.part = sh.options.first_part;
+    sh.first_frame = true;
     if (display_key(KEY_ESCAPE)) return end_sequence();
     if (sh.runs == 1) stats_start(plat_clock_fps() > 0 ? plat_clock_fps() : plat_display_refresh_hz());
     sh.tick_ms = 1000.0 / static_cast<double>(plat_real_counter_frequency());
     sh.phase = PHASE_FRAME;
+}
+
+// F12: the frame on screen as a 320x240 PNG picture and one at the video scale, nearest-neighbour, in the
+// user's pictures folder, named by show time; standard error says where.
+void save_picture(const pixmap* frame)
+{
+    const std::string dir = plat_pictures_dir();
+    if (dir.empty()) return;
+    const double seconds =
+        static_cast<int32_t>(static_cast<uint32_t>(sh.frame_clock) - static_cast<uint32_t>(sh.run_clock)) / 1000.0;
+    char name[64];
+    std::snprintf(name, sizeof name, "/velmora-%07.3fs", seconds);
+    const std::string base = dir + name;
+    const int k = sh.options.video_scale;
+    std::vector<uint8_t> rgb(static_cast<size_t>(frame->width) * frame->height * 3);
+    bool ok = true;
+    for (int scale : {1, k}) {
+        if (scale == k && k == 1) break;
+        const int w = frame->width * scale, h = frame->height * scale;
+        rgb.resize(static_cast<size_t>(w) * h * 3);
+        uint8_t* out = rgb.data();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = frame->pixels[(y / scale) * frame->width + x / scale];
+                *out++ = static_cast<uint8_t>(p);
+                *out++ = static_cast<uint8_t>(p >> 8);
+                *out++ = static_cast<uint8_t>(p >> 16);
+            }
+        const std::string path = base + (scale == 1 ? "" : "-" + std::to_string(scale) + "x") + ".png";
+        ok = plat_write_png(path.c_str(), rgb.data(), w, h) && ok;
+    }
+    if (ok)
+        std::fprintf(stderr, "velmora: the frame at %.3f s saved as %s.png%s\n", seconds, base.c_str(),
+                     k > 1 ? (" and " + base + "-" + std::to_string(k) + "x.png").c_str() : "");
+    else
+        std::fprintf(stderr, "velmora: could not save the frame at %.3f s in %s\n", seconds, dir.c_str());
+}
+
+// Space: the frame on screen stays, the clock and the sound stand still until Space again.
+void pause_on(const pixmap* frame)
+{
+    if (!sh.frozen) sh.frozen = pixmap_create(SCREEN_W, SCREEN_H, 0);
+    if (!sh.frozen) return;
+    mem_copy32(sh.frozen->pixels, frame->pixels, static_cast<uint32_t>(SCREEN_W * SCREEN_H));
+    plat_clock_pause(1);
+    plat_music_pause(1);
+    sh.phase = PHASE_PAUSED;
+}
+
+// While paused: the frozen frame shown again at the display's pace, so that the window stays drawn.
+void step_paused()
+{
+    if (display_key(KEY_ESCAPE)) {
+        plat_music_pause(0);
+        plat_clock_pause(0);
+        return end_sequence();
+    }
+    display_control(DISPLAY_WAIT, nullptr);
+    present(sh.frozen);
+    if (display_key_pressed(VKEY_F12)) save_picture(sh.frozen);
+    if (display_key_pressed(VKEY_SPACE)) {
+        plat_clock_pause(0);
+        plat_music_pause(0);
+        sh.phase = PHASE_FRAME;
+    }
 }
 
 // After the last part: another run when the options ask for one (the music from its start, the parts
@@ -246,6 +320,9 @@ void step_frame()
     const show_part& p = sh.parts[sh.part];
     pixmap* frame = sh.frame;
     stats_show_clock(sh.part, clock_ms);
+    if (sh.first_frame) sh.run_clock = clock_ms;
+    sh.first_frame = false;
+    sh.frame_clock = clock_ms;
     uint64_t t0 = plat_real_counter();
     if (p.render) p.render(frame);
     uint64_t t1 = plat_real_counter();
@@ -261,7 +338,11 @@ void step_frame()
     const double tick = sh.tick_ms;
     stats_frame(sh.part, static_cast<double>(t1 - t0) * tick, static_cast<double>(t2 - t1) * tick + slept_showing,
                 static_cast<double>(t3 - t2) * tick - slept_showing, shown.woke_late_ms - rendered.woke_late_ms);
+    // The viewer's keys see the frame as it was shown, before a part clears it for the next.
+    if (display_key_pressed(VKEY_F12)) save_picture(frame);
+    if (display_key_pressed(VKEY_SPACE)) pause_on(frame);
     if (p.flags & PART_CLEAR_AFTER) mem_set32(frame->pixels, 0, static_cast<uint32_t>(frame->width * frame->height));
+    if (sh.phase == PHASE_PAUSED) return;
     if (sync_fired(MARK_NEXT_PART)) ++sh.part;
     if (sh.part == PART_COUNT) {
         stats_show_clock(PART_COUNT, clock_ms);  // the last part's end, for its length
@@ -318,6 +399,7 @@ bool show_step()
     case PHASE_LOAD: step_load(); break;
     case PHASE_PLAY: step_play(); break;
     case PHASE_FRAME: step_frame(); break;
+    case PHASE_PAUSED: step_paused(); break;
     case PHASE_OVER: break;
     }
     return sh.phase != PHASE_OVER;
@@ -326,7 +408,11 @@ bool show_step()
 int show_end()
 {
     // Ended by its caller part-way: while it played, as on Escape; while it loaded, the display closed.
-    if (sh.phase == PHASE_FRAME)
+    if (sh.phase == PHASE_PAUSED) {
+        plat_music_pause(0);
+        plat_clock_pause(0);
+        end_sequence();
+    } else if (sh.phase == PHASE_FRAME)
         end_sequence();
     else if (sh.phase == PHASE_RUN || sh.phase == PHASE_LOAD || sh.phase == PHASE_PLAY)
         display_close();

@@ -21,7 +21,8 @@ namespace {
 const char* const usage =
     "Usage: velmora [options]\n"
     "Plays the Velmora Passage demo. With no options the setup dialog comes first: choose the\n"
-    "graphics driver (DirectDraw 7: full screen) and the sound, then Go; Escape quits.\n"
+    "graphics driver (DirectDraw 7: full screen) and the sound, then Go. While it plays: Escape quits,\n"
+    "Space pauses and resumes, F12 saves the frame on screen as PNG pictures in your pictures folder.\n"
     "\n"
     "  --driver NAME       skip the dialog and use driver NAME: win32gdi, dx7 or dx3\n"
     "  --window            the same as --driver win32gdi\n"
@@ -37,6 +38,7 @@ const char* const usage =
     "  --fps N             frames per second of the offline clock (default 60)\n"
     "  --part N            start at part N (0-6), the music from where that part begins\n"
     "  --loop N            play the show N times in a row (0: for ever, until Escape)\n"
+    "  --video-scale K     recordings to video (and F12's second picture) K times larger, sharp (default 4)\n"
     "  --mute              no sound device; the music keeps time silently\n"
     "  --help              this text\n"
     "  --version           the program's version\n";
@@ -144,6 +146,11 @@ int main(int argc, char** argv)
             if (!v) return 2;
             if (!parse_int(v, 0, PART_COUNT - 1, &options.first_part))
                 return bad_usage("--part takes a part number from 0 to 6", v);
+        } else if (!std::strcmp(a, "--video-scale")) {
+            const char* v = value(a);
+            if (!v) return 2;
+            if (!parse_int(v, 1, 16, &options.video_scale))
+                return bad_usage("--video-scale takes a whole number from 1 to 16", v);
         } else if (!std::strcmp(a, "--loop")) {
             const char* v = value(a);
             if (!v) return 2;
@@ -186,7 +193,7 @@ int main(int argc, char** argv)
         // Offline: a virtual clock, frames to the capture driver, music in lock-step, no boxes to click.
         record_go_offline(fps);
         if (record) {
-            if (!record_start(record_path.c_str(), fps, options.first_part)) {
+            if (!record_start(record_path.c_str(), fps, options.first_part, options.video_scale)) {
                 std::fprintf(stderr, "velmora: cannot record to %s\n", record_path.c_str());
                 return 1;
             }

@@ -12,6 +12,7 @@ struct show_options {
     int depth = 0;                       // 16 or 32: full screen offers only that depth; 0 leaves it as it is
     int sound_detect = 1;                // 1: the sound system finds its device itself; 0: the sound set-up's
     int loop_count = 1;                  // how many times the show plays in one process; 0: for ever
+    int video_scale = 4;                 // recordings to video and F12's larger picture: pixels this many times larger
 };
 
 // A display driver the dialog offers: its control id, its name in the display registry, and the message

@@ -22,6 +22,7 @@ int written = 0;
 enum { RECORD_NONE, RECORD_FOLDER, RECORD_VIDEO } mode = RECORD_NONE;
 std::string out_path, video_tmp, audio_tmp;
 int record_fps = 60;
+int video_scale = 1;
 FILE* encoder = nullptr;
 bool encoder_failed = false;
 int64_t recorded = 0;
@@ -144,9 +145,14 @@ void record_frame(int64_t)
         return;
     }
     if (!encoder && !encoder_failed) {
+        // Enlarged by whole pixels (nearest-neighbour), then a quality that keeps those edges sharp; with
+        // 4:2:0 colour each 2x2 colour sample still lies inside one enlarged pixel from a scale of 2 on.
+        const std::string scale = video_scale > 1 ? "-vf scale=iw*" + std::to_string(video_scale) + ":ih*" +
+                                                        std::to_string(video_scale) + ":flags=neighbor "
+                                                  : "";
         std::string cmd = "ffmpeg -y -loglevel error -f rawvideo -pix_fmt rgb24 -s " + std::to_string(width) + "x" +
-                          std::to_string(height) + " -r " + std::to_string(record_fps) +
-                          " -i - -c:v libx264 -preset medium -crf 16 -pix_fmt yuv420p " + quoted(video_tmp) +
+                          std::to_string(height) + " -r " + std::to_string(record_fps) + " -i - " + scale +
+                          "-c:v libx264 -preset medium -crf 14 -tune animation -pix_fmt yuv420p " + quoted(video_tmp) +
                           " 2>>" + quoted(encoder_log);
         encoder = plat_pipe_open(cmd.c_str());
         encoder_failed = !encoder;
@@ -177,10 +183,11 @@ void record_shots(const char* out_dir, const double* times, int count, int fps)
 
 int record_shots_written() { return written; }
 
-int record_start(const char* out, int fps, int first_part)
+int record_start(const char* out, int fps, int first_part, int scale)
 {
     out_path = out;
     record_fps = fps;
+    video_scale = scale > 0 ? scale : 1;
     recorded = 0;
     double beats = 0;
     for (int p = first_part < 0 ? 0 : first_part; p < PART_COUNT; ++p) beats += SHOW_SCRIPT[p].beats;
@@ -238,7 +245,9 @@ int record_finish()
         encoder = nullptr;
         ok = write_wav(audio_tmp, sound, PLAT_MUSIC_RATE) && ok;
         std::string mux = "ffmpeg -y -loglevel error -i " + quoted(video_tmp) + " -i " + quoted(audio_tmp) +
-                          " -c:v copy -c:a aac -b:a 192k -shortest " + quoted(out_path) + " 2>>" + quoted(encoder_log);
+                          " -c:v copy -c:a aac -b:a 192k -shortest " +
+                          (out_path.size() > 4 && out_path.compare(out_path.size() - 4, 4, ".mp4") == 0 ? "-movflags +faststart " : "") +
+                          quoted(out_path) + " 2>>" + quoted(encoder_log);
         ok = ok && plat_run(mux.c_str()) == 0;
         std::remove(video_tmp.c_str());
         std::remove(audio_tmp.c_str());

@@ -150,3 +150,31 @@ void plat_peak_memory_reset()
         std::fclose(f);
     }
 }
+
+std::string plat_pictures_dir()
+{
+    // The desktop's own word for it: the environment, else the user's folders file
+    // (XDG_PICTURES_DIR="$HOME/Pictures"), else the home folder.
+    const char* home = std::getenv("HOME");
+    std::string dir;
+    if (const char* env = std::getenv("XDG_PICTURES_DIR")) dir = env;
+    if (dir.empty() && home) {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        std::string file = (config && *config ? std::string(config) : std::string(home) + "/.config") + "/user-dirs.dirs";
+        if (FILE* f = std::fopen(file.c_str(), "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, f)) {
+                std::string l(line);
+                const std::string key = "XDG_PICTURES_DIR=\"";
+                if (l.compare(0, key.size(), key) != 0) continue;
+                std::string value = l.substr(key.size(), l.find('"', key.size()) - key.size());
+                if (value.compare(0, 5, "$HOME") == 0) value = std::string(home) + value.substr(5);
+                dir = value;
+            }
+            std::fclose(f);
+        }
+    }
+    struct stat st;
+    if (!dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+    return home ? home : "";
+}

@@ -50,3 +50,6 @@ void system_raise_audio_thread() {}
 
 // A page's clock() runs with the wall clock: the page's own statistics say how busy the show kept it.
 double plat_cpu_seconds() { return -1; }
+
+// A page has no folder of the user's to write pictures into.
+std::string plat_pictures_dir() { return ""; }

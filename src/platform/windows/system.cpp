@@ -2,6 +2,8 @@
 // shell commands, the feeding thread's priority. Windows keeps no count of the processor time a virtual
 // machine's host took, and a process's peak memory cannot be measured afresh for each run.
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -118,3 +120,15 @@ long plat_peak_memory_kb() { return -1; }
 void plat_peak_memory_reset() {}
 
 void system_raise_audio_thread() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL); }
+
+std::string plat_pictures_dir()
+{
+    // The user's Pictures folder, else the profile folder.
+    PWSTR path = nullptr;
+    std::string dir;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &path)) && path) dir = win_utf8(path);
+    CoTaskMemFree(path);
+    if (dir.empty())
+        if (const char* profile = std::getenv("USERPROFILE")) dir = profile;
+    return dir;
+}
