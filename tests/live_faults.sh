@@ -18,32 +18,6 @@ wait_end() {
   wait "$1" || code=$?
 }
 
-# The length of a part in show time from a --stats report, and the check that it is the music's, within
-# a frame and the 20 ms a stall's mend may leave.
-part_length() { sed -n "s/.*part lengths.* $2 \([0-9.]*\) s (\([0-9.]*\) s).*/\1 \2/p" "$1"; }
-on_marks() {
-  read -r shown music <<<"$(part_length "$1" "$2")"
-  [ -n "${shown:-}" ] || fail "$3: no length of the $2 part in the report"
-  python3 -c "import sys; sys.exit(0 if abs($shown - $music) <= 0.037 else 1)" ||
-    fail "$3: the $2 part lasted $shown s in show time, the music $music s"
-  echo "$3: the $2 part lasted $shown s in show time, the music $music s"
-}
-
-# A sound server of our own: PulseAudio with a sink that plays to nowhere, in a runtime folder of this test.
-pulse=
-start_pulse() {
-  mkdir -p "$work/pulse"
-  chmod 700 "$work/pulse"
-  XDG_RUNTIME_DIR=$work/pulse HOME=$work/pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
-    --use-pid-file=no -L "module-null-sink sink_name=nowhere" \
-    -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" >"$work/pulse.log" 2>&1 &
-  pulse=$!
-  pids+=("$pulse")
-  export PULSE_SERVER=unix:$work/pulse/native SDL_AUDIODRIVER=pulseaudio
-  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && return; sleep 0.1; done
-  fail "the sound server did not start: $(cat "$work/pulse.log")"
-}
-
 # 1. SIGTERM, SIGINT and SIGHUP end the show as Escape does, in a window and full screen: exit code 0.
 for driver in win32gdi dx7; do
   for sig in TERM INT HUP; do

@@ -31,3 +31,31 @@ wait_window() {
   echo "no window appeared" >&2
   return 1
 }
+
+# A sound server of our own: PulseAudio with a sink that plays to nowhere, in a runtime folder of the test;
+# SDL then plays through it. Its process id is in $pulse.
+pulse=
+start_pulse() {
+  mkdir -p "$work/pulse"
+  chmod 700 "$work/pulse"
+  XDG_RUNTIME_DIR=$work/pulse HOME=$work/pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+    --use-pid-file=no -L "module-null-sink sink_name=nowhere" \
+    -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" >"$work/pulse.log" 2>&1 &
+  pulse=$!
+  pids+=("$pulse")
+  export PULSE_SERVER=unix:$work/pulse/native SDL_AUDIODRIVER=pulseaudio
+  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && return; sleep 0.1; done
+  echo "the sound server did not start: $(cat "$work/pulse.log")" >&2
+  return 1
+}
+
+# The length of a part in show time from a --stats report beside the music's; it fails unless they agree
+# within a frame and the 20 ms that a pause or a stall may leave. $3 names the case.
+on_marks() {
+  local shown music
+  read -r shown music <<<"$(sed -n "s/.*part lengths.* $2 \([0-9.]*\) s (\([0-9.]*\) s).*/\1 \2/p" "$1")"
+  [ -n "${shown:-}" ] || { echo "$3: no length of the $2 part in the report" >&2; return 1; }
+  python3 -c "import sys; sys.exit(0 if abs($shown - $music) <= 0.037 else 1)" ||
+    { echo "$3: the $2 part lasted $shown s in show time, the music $music s" >&2; return 1; }
+  echo "$3: the $2 part lasted $shown s in show time, the music $music s"
+}

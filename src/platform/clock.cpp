@@ -30,12 +30,12 @@ uint64_t clock_running_counter() { return SDL_GetPerformanceCounter() - stood_st
 
 void clock_sound_until(uint64_t running_ticks) { sound_until.store(running_ticks); }
 
-// Takes the time since counter value `from` out of the clock, but for the time a sound device went on
-// playing what it had been given (the music went on with it).
-static void skip_since(uint64_t from)
+// Takes the time since counter value `from` out of the clock; with `sound_went_on`, but for the time a
+// sound device went on playing what it had been given (the music went on with it).
+static void skip_since(uint64_t from, bool sound_went_on)
 {
     const uint64_t now = SDL_GetPerformanceCounter();
-    const uint64_t until = sound_until.load();
+    const uint64_t until = sound_went_on ? sound_until.load() : 0;
     if (until) {
         const uint64_t sound_out = until + stood_still.load();
         if (sound_out > from) from = sound_out < now ? sound_out : now;
@@ -47,7 +47,7 @@ void clock_continued()
 {
     // The process stopped somewhere after the main loop's last reading: from then on nothing of the
     // program ran, so the next frame's clock runs on from the last one by no more than the frame's own work.
-    skip_since(last_read.load());
+    skip_since(last_read.load(), true);
 }
 
 void plat_clock_pause(int paused)
@@ -56,7 +56,8 @@ void plat_clock_pause(int paused)
     if (paused) {
         if (!paused_at) paused_at = SDL_GetPerformanceCounter();
     } else if (paused_at) {
-        skip_since(paused_at);
+        // A paused device is fed silence behind what it was given, so its music stood still for as long.
+        skip_since(paused_at, false);
         paused_at = 0;
     }
 }

@@ -27,8 +27,7 @@ uint64_t plat_real_counter_frequency();
 // Offline mode: from now on the counter is virtual. Read number k (k = 0, 1, ...) returns a fixed non-zero
 // origin plus k frames at fps frames per second, so the main loop's k-th frame sees show time k*1000/fps ms.
 void plat_clock_virtual(int fps);
-// Pauses the clock (nonzero) or lets it run on (0): the time between does not count, but for the time a
-// sound device went on playing what it had been given. Nothing in offline mode.
+// Pauses the clock (nonzero) or lets it run on (0): the time between does not count. Nothing in offline mode.
 void plat_clock_pause(int paused);
 // Offline mode: the virtual counter starts again at its origin (the next read is read 0), so a new run of
 // the show sees the same clock as the first. Nothing in real-time mode.
