@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CreditsLoading,
                          [](const ::testing::TestParamInfo<load_case>& info) { return std::string(info.param.name); });
 
 // Entries are distance * 256 plus the angle (half a turn = 256): right of the centre 384, below 256, left
-// 128, above 512; the centre itself has angle atan2(0, 0) = 0. The offset carries into the distance byte.
+// 128, above 512; the centre itself takes the angle of one radian, 81. The offset carries into the distance byte.
 TEST_F(Credits, TunnelEntriesAndOffsetCarry)
 {
     ASSERT_EQ(load(), 1);
@@ -100,7 +100,7 @@ TEST_F(Credits, TunnelEntriesAndOffsetCarry)
         int x, y, value;
     };
     for (entry e : {entry{161, 120, 384}, entry{160, 121, 256}, entry{159, 120, 128}, entry{160, 119, 512},
-                    entry{160, 120, 0}})
+                    entry{160, 120, 81}})
         EXPECT_EQ(credits_tunnel_entry(e.x, e.y), e.value) << e.x << "," << e.y;
 
     std::vector<uint32_t> texture(65536), frame(320 * 240, SENTINEL);

@@ -150,21 +150,25 @@ TEST_F(Landscape, RepeatedBlocksShowTheLaterEntry)
     }
 }
 
-// When the entries pass 256 the last dissolve runs with all of them in that frame; the first drum frame
-// then shows only the picture.
+// The entry count is whole before it is compared: 256.93 entries (3854 ms) is still a dissolve frame, and
+// only 257 (3855 ms) switches, running the last dissolve with all 256 entries in that frame. The first drum
+// frame then shows only the picture.
 TEST_F(Landscape, SwitchFrameDissolvesEverythingThenTheDrumStartsEmpty)
 {
     ASSERT_EQ(load({}), 1);
     picture frame = make(320, 240);
     mem_set32(frame->pixels, MARKER, 320 * 240);
-    clock_ms = 200000;
-    landscape_frame(frame.get());
-    clock_ms = 200000 + 3841;  // 10.0026 beats: 256.07 entries
-    landscape_frame(frame.get());
-    for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(frame->pixels[i] & 0xFFFFFFu, lifted(62)) << i;
-    clock_ms += 20;
-    landscape_frame(frame.get());
-    for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(frame->pixels[i] & 0xFFFFFFu, SKY) << i;
+    struct step {
+        int ms;
+        uint32_t colour;  // everywhere on the frame
+    };
+    // Every entry starts at 3841 ms (256.07 entries), so all fade together, one level a frame.
+    for (step s : {step{0, MARKER}, step{3841, lifted(62)}, step{3854, lifted(61)}, step{3855, lifted(60)},
+                   step{3875, SKY}}) {
+        clock_ms = 200000 + s.ms;
+        landscape_frame(frame.get());
+        for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(frame->pixels[i] & 0xFFFFFFu, s.colour & 0xFFFFFFu) << s.ms << " " << i;
+    }
 }
 
 // Map columns left..right-1 spread over the screen in 16.16 steps: 320 apart is one per screen column
@@ -199,7 +203,7 @@ TEST_F(Landscape, FadeOutWaitsThreeBeatsThenReachesBlack)
     picture frame = make(320, 240);
     clock_ms = 300000;
     landscape_frame(frame.get());
-    clock_ms += 3841;
+    clock_ms += 3855;  // 257 entries: the drum begins
     landscape_frame(frame.get());
     clock_ms += 65 * 384 + 10;  // past 65 drum beats: the fade starts with the next frame
     landscape_frame(frame.get());

@@ -306,8 +306,9 @@ protected:
 
 } // namespace
 
-// What the frame would read outside of is refused while loading; a short twister skin only drops the
-// twister. Whatever loads then plays the whole part, through the wipe into the finale.
+// Only what the frame would read outside of is refused while loading (larger pictures are read in part, the
+// bouncing picture is clipped); a short twister skin only drops the twister. Whatever loads then plays the
+// whole part, through the wipe into the finale.
 TEST_P(MorphLoading, RefusesWhatFramesCannotRead)
 {
     const load_case& c = GetParam();
@@ -337,14 +338,19 @@ INSTANTIATE_TEST_SUITE_P(
         load_case{"valid", [](morph_files&) {}, 1, true},
         load_case{"short_twister_skin", [](morph_files& f) { f.twist_rows = 127; }, 1, true},
         load_case{"missing_twister_skin", [](morph_files& f) { f.missing = "TWISTTEX.32B"; }, 1, true},
-        load_case{"picture_at_band_height", [](morph_files& f) { f.pic_h = 46; }, 1, true},
-        load_case{"picture_too_tall", [](morph_files& f) { f.pic_h = 47; }, 0, false},
+        load_case{"picture_taller_than_the_band", [](morph_files& f) { f.pic_h = 200; }, 1, true},
         load_case{"background_320x200", [](morph_files& f) { f.bg_h = 200; }, 0, false},
-        load_case{"background_330x240", [](morph_files& f) { f.bg_w = 330; }, 0, false},
+        load_case{"background_320x239", [](morph_files& f) { f.bg_h = 239; }, 0, false},
+        load_case{"background_330x240", [](morph_files& f) { f.bg_w = 330; }, 1, true},
+        load_case{"background_300x256", [](morph_files& f) { f.bg_w = 300, f.bg_h = 256; }, 1, true},
+        load_case{"background_256x300", [](morph_files& f) { f.bg_w = 256, f.bg_h = 300; }, 1, true},
         load_case{"rotozoom_128", [](morph_files& f) { f.roto = 128; }, 0, false},
+        load_case{"rotozoom_300", [](morph_files& f) { f.roto = 300; }, 1, true},
         load_case{"envmap_255_wide", [](morph_files& f) { f.env_w = 255; }, 0, false},
+        load_case{"envmap_257_wide", [](morph_files& f) { f.env_w = 257; }, 1, true},
         load_case{"glyphs_one_byte_short", [](morph_files& f) { f.glyph_bytes = -1; }, 0, false},
-        load_case{"vertex_counts_differ", [](morph_files& f) { f.vertices2 = 7; }, 0, false},
+        load_case{"second_shape_has_more_vertices", [](morph_files& f) { f.vertices2 = 7; }, 1, true},
+        load_case{"second_shape_has_fewer_vertices", [](morph_files& f) { f.vertices2 = 5; }, 0, false},
         load_case{"missing_mesh", [](morph_files& f) { f.missing = "OBJ_2.V3O"; }, 0, false},
         load_case{"missing_glyphs", [](morph_files& f) { f.missing = "GRTTXT.SCX"; }, 0, false}),
     [](const ::testing::TestParamInfo<load_case>& info) { return std::string(info.param.name); });

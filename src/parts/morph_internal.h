@@ -57,7 +57,7 @@ int morph_glyph_bytes_needed();
 struct morph_point {
     double x, y;
 };
-// Fills triangle a, b, c of a 320x240 picture with the key colour, row spans from a towards c and from b
+// Fills triangle a, b, c of a picture with the key colour, row spans from a towards c and from b
 // towards c; nothing when an edge spans less than one row. Pixels outside the picture are not written.
 void morph_fill_triangle(pixmap* picture, morph_point a, morph_point b, morph_point c);
 // The fan wipe: angle 0..64 sweeps from (0, 30) round to (212, 240) about (0, 239).
@@ -69,10 +69,10 @@ struct morph_wipe {
 // One step of the wipe on the picture; beats (since the wipe began) sets the angle of the next step.
 void morph_wipe_step(pixmap* picture, morph_wipe& wipe, double beats);
 
-// The bouncing picture's lowest top row: it bounces between rows 74 and 134 of the green-less band.
+// The bouncing picture's lowest top row (it bounces between rows 74 and 134) and the green-less band.
 constexpr int BOUNCE_LOWEST_ROW = 134, BAND_TOP = 60, BAND_ROWS = 120;
 // Clears the green of `rows` rows from BAND_TOP on.
 void morph_band(pixmap* frame, int rows);
-// Draws the bouncing picture with its top-left at (x, row), clipped to columns 0..319; pixels whose byte 0
-// is 255 are transparent.
+// Draws the bouncing picture with its top-left at (x, row), clipped to the frame; pixels whose byte 0 is
+// 255 are transparent.
 void morph_bounce(pixmap* frame, const pixmap* picture, int x, int row);
