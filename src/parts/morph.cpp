@@ -207,6 +207,14 @@ int morph_build_tables()
     return 1;
 }
 
+uint8_t morph_ramp(int row, int v) { return st.ramp[std::clamp(row, 0, 254) * 256 + (v & 255)]; }
+
+morph_cylinder_entry morph_cylinder(int y, int x)
+{
+    const cylinder_entry& e = st.cylinder[(y & 255) * 256 + (x & 255)];
+    return {e.u, e.ramp};
+}
+
 float morph_factor(int n) { return st.morph_table[std::clamp(n, 0, 511)]; }
 
 int morph_index(double t)

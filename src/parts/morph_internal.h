@@ -18,6 +18,14 @@ constexpr int TWIST_TEX_W = 256, TWIST_TEX_ROWS = 128;
 
 // Builds the morph, twister sine, ramp and cylinder tables (no files); 0 when memory runs out.
 int morph_build_tables();
+// Ramp table entry: row 0..254 (0..127 black up to colour v, 128..254 from v up to nearly white).
+uint8_t morph_ramp(int row, int v);
+// Cylinder table entry at radius row y (0..255), screen offset x (0..255): a texture column and a ramp row
+// (ramp row 0: empty).
+struct morph_cylinder_entry {
+    int u, ramp;
+};
+morph_cylinder_entry morph_cylinder(int y, int x);
 // The morph factor for morph index n (0..511): 32 - sin(n * 2pi/128) * 44, from -12 to 76.
 float morph_factor(int n);
 // The morph index at t beats into the part: trunc(t as a 32-bit float * 10), kept within 0..511.
