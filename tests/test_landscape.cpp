@@ -285,7 +285,10 @@ TEST_F(Landscape, DrumSlicesSwayRevealAndSink)
         const uint32_t newest_row =
             static_cast<uint32_t>(static_cast<int>(fills - 1 + 128.0 + height(newest) * static_cast<double>(slice_y(31))) & 255);
         const int top = static_cast<int>(height(newest) * static_cast<double>(persp * slice_y(31)) + centre);
-        for (int j = 0; j < 320; j += 37) {
+        std::vector<int> columns = {reveal - 1, reveal};
+        for (int j = 0; j < 320; j += 37) columns.push_back(j);
+        for (int j : columns) {
+            if (j < 0 || j >= 320) continue;
             const uint32_t k = static_cast<uint32_t>(((left << 16) + j * step) >> 16) & 255;
             if (j >= reveal) {
                 for (int y = 0; y < 240; ++y) ASSERT_EQ(rgb_of(frame.get(), j, y), SKY) << "column " << j << " row " << y;

@@ -480,7 +480,8 @@ protected:
 
 // The part's phases on a clock of 16 ms frames that passes 2^31 on the way (a background with a key window
 // at columns 180-309, solid textures, glyphs all ink, a white twister skin of 0x80):
-// - the intro runs while trunc(beats x 10) <= 32: the text first shows in the frame after 3.3 beats;
+// - the intro zooms the background's rectangle out, and runs while trunc(beats x 10) <= 32: the text first
+//   shows in the frame after 3.3 beats;
 // - text lines change when more than 2.5 beats passed since the last change (line 0 and 1 the same);
 // - the twister shows 50 rows a beat, drawn from the value of the frame before;
 // - after the last line the fan wipe runs 6.4 beats, then the band loses its green at 50 rows a beat;
@@ -514,6 +515,14 @@ TEST_F(MorphTimeline, PhasesFollowTheClock)
     for (int ms = 0; ms <= B + 400; ms += 16) {
         clock_ms = static_cast<int32_t>(origin + static_cast<uint32_t>(ms));
         morph_frame(frame.get());
+        // The zoom spreads source columns x0..x1 of the previous frame's rectangle over the screen: the key
+        // window (source column 180 on, the rotozoom's colour) starts at screen column 297 when x1 = 10 +
+        // 9.6875 x 19, at 186 when x1 = 10 + 9.6875 x 31.
+        if (ms == 768 || ms == 1216) {
+            const int first = ms == 768 ? 297 : 186;
+            EXPECT_EQ(px(first - 1, 120), BACKGROUND) << ms;
+            EXPECT_EQ(px(first, 120), ROTO) << ms;
+        }
         if (ms < M) {
             ASSERT_EQ(text_width(), 0) << ms;
         } else if (ms <= TD) {

@@ -80,6 +80,8 @@ void raytracer_bands(pixmap* frame, const pixmap* strip, float scroll)
     // The lower band starts 40 rows further down the picture, wrapped into it however low the picture is.
     int bottom = static_cast<int>(static_cast<double>(scroll) + 40.0);
     while (bottom > h - 1) bottom -= h;
+    // A scroll from a clock that ran backwards is negative: both bands still start inside the picture.
+    while (bottom < 0) bottom += h;
     if (top < 0 || top > h - 1) top = 0;
     for (int k = 0; k < TOP; ++k) {
         mem_copy32(frame->pixels + frame->rows[k] + 80, strip->pixels + strip->rows[top] + 80, W - 80);
