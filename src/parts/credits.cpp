@@ -122,9 +122,14 @@ int credits_init()
     st.work_strip = pixmap_create(STRIP_W, STRIP_H, PIXMAP_CLEAR);
     st.work_portrait = pixmap_create(PORTRAIT_W, PORTRAIT_H, PIXMAP_CLEAR);
     st.work_heading = pixmap_create(HEADING_W, HEADING_H, PIXMAP_CLEAR);
-    st.tunnel = static_cast<int32_t*>(mem_get(SCREEN_W * SCREEN_H * 4));
-    if (!st.work_strip || !st.work_portrait || !st.work_heading || !st.tunnel)
+    // The frame writes into the work buffers: without them there is nothing to draw with.
+    if (!st.work_strip || !st.work_portrait || !st.work_heading)
         return part_refuse(credits_release, "[credits]: error while making buffers..");
+    st.tunnel = static_cast<int32_t*>(mem_get(SCREEN_W * SCREEN_H * 4));
+    if (!st.tunnel) {  // no message of its own
+        credits_release();
+        return 0;
+    }
     for (int yy = 0; yy < SCREEN_H; ++yy)
         for (int x = 0; x < SCREEN_W; ++x) {
             int dx = x - 160, dy = yy - 120;
