@@ -18,6 +18,16 @@ using picture = std::unique_ptr<pixmap, decltype(&pixmap_release)>;
 picture make(int w, int h) { return picture(pixmap_create(w, h, PIXMAP_CLEAR), pixmap_release); }
 
 constexpr uint32_t HEADING = 0x00C0B0A0, SENTINEL = 0x11111111;
+// The one colour of each picture in the solid fixture: emblems A, B, C and strips 1, 2, 3 in red, green and
+// blue, so a mix shows which pictures it holds and in what weights.
+constexpr uint32_t EMBLEM_A = 0x00000040, EMBLEM_B = 0x00004000, EMBLEM_C = 0x00400000;
+constexpr uint32_t STRIP_1 = 0x00000080, STRIP_2 = 0x00008000, STRIP_3 = 0x00800000;
+uint32_t solid_colour(const std::string& name)
+{
+    return name == "PIC_A.TGA" ? EMBLEM_A : name == "PIC_B.TGA" ? EMBLEM_B : name == "PIC_C.TGA" ? EMBLEM_C
+         : name == "CREDITS1.TGA" ? STRIP_1 : name == "CREDITS2.TGA" ? STRIP_2 : name == "CREDITS3.TGA" ? STRIP_3
+                                                                                                : HEADING;
+}
 
 struct size {
     int w, h;
@@ -49,7 +59,8 @@ protected:
         beat_ms = 384;
         if (!spare_frame) spare_frame = pixmap_create(320, 240, PIXMAP_CLEAR);
     }
-    int load(const char* changed = nullptr, size other = {0, 0})
+    // solid: every picture one colour of its own (solid_colour), the tunnel texture still its texel index.
+    int load(const char* changed = nullptr, size other = {0, 0}, bool solid = false)
     {
         std::string dir = fixture_dir();
         for (const member& m : members) {
@@ -58,6 +69,7 @@ protected:
             for (int i = 0; i < s.w * s.h; ++i) {
                 std::string n = m.name;
                 px[static_cast<size_t>(i)] = n == "PIC_E02.TGA" ? static_cast<uint32_t>(i)
+                                             : solid             ? solid_colour(n)
                                              : n == "PIC_D.TGA" ? HEADING
                                              : n == "PIC_A.TGA" ? 0
                                                                 : static_cast<uint32_t>(i / s.w | 0x40 << 16);
@@ -92,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CreditsLoading,
                          [](const ::testing::TestParamInfo<load_case>& info) { return std::string(info.param.name); });
 
 // Entries are distance * 256 plus the angle (half a turn = 256): right of the centre 384, below 256, left
-// 128, above 512; the centre itself has angle atan2(0, 0) = 0. The offset carries into the distance byte.
+// 128, above 512; the centre itself takes the angle of one radian, 81. The offset carries into the distance byte.
 TEST_F(Credits, TunnelEntriesAndOffsetCarry)
 {
     ASSERT_EQ(load(), 1);
@@ -100,7 +112,7 @@ TEST_F(Credits, TunnelEntriesAndOffsetCarry)
         int x, y, value;
     };
     for (entry e : {entry{161, 120, 384}, entry{160, 121, 256}, entry{159, 120, 128}, entry{160, 119, 512},
-                    entry{160, 120, 0}})
+                    entry{160, 120, 81}})
         EXPECT_EQ(credits_tunnel_entry(e.x, e.y), e.value) << e.x << "," << e.y;
 
     std::vector<uint32_t> texture(65536), frame(320 * 240, SENTINEL);
@@ -188,4 +200,75 @@ TEST_F(Credits, EmblemsStayInsideTheFrame)
     credits_frame(frame.get());
     EXPECT_NE(frame->pixels[0 * 320 + 82], SENTINEL);
     EXPECT_EQ(frame->pixels[28 * 320 + 82], SENTINEL);
+}
+
+namespace {
+
+// Pixel a x w + b x (1 - w), as the cross-fade makes it.
+uint32_t mix(uint32_t a, uint32_t b, float w)
+{
+    uint32_t out = 0;
+    crossfade_pixels(&out, &a, &b, w, 1);
+    return out & 0xFFFFFF;
+}
+// Column x of a row `width` pixels wide of colour v after a blur of length n.
+uint32_t blurred(uint32_t v, int n, int width, int x)
+{
+    std::vector<uint32_t> row(static_cast<size_t>(width), v), out(320);
+    blur_rows(out.data(), row.data(), n, width, 1);
+    return out[static_cast<size_t>(x)] & 0xFFFFFF;
+}
+
+} // namespace
+
+// The whole timeline with one colour per picture, from a start 4 s before the counter passes 2^31: strip
+// weights and blurs, the first emblem's additive rise, each cross-fade's direction, the work strip kept
+// from the last cross-fade, the closing blur and fades, the tunnel's offset and the border.
+TEST_F(Credits, TimelineWithOneColourPerPicture)
+{
+    ASSERT_EQ(load(nullptr, {0, 0}, true), 1);
+    picture frame = make(320, 240);
+    const uint32_t start = 0x7FFFF000u;
+    // The tunnel texel at frame pixel (x, y) with offset T = trunc(b x 10).
+    auto tunnel = [](int x, int y, uint32_t T) { return (static_cast<uint32_t>(credits_tunnel_entry(x, y)) + T) & 0xFFFF; };
+    const float third = 1.0f / 3;
+    struct check {
+        int x, y;
+        uint32_t want;
+    };
+    struct moment {
+        double b;
+        std::vector<check> checks;
+    };
+    const moment timeline[] = {
+        {0, {{160, 160, 0}, {0, 0, 0}, {160, 0, 0}}},
+        {2.5,
+         {{0, 160, blurred(mix(STRIP_1, 0, 0.5f), 194, 320, 0)}, {160, 160, blurred(mix(STRIP_1, 0, 0.5f), 194, 320, 160)},
+          {160, 10, EMBLEM_A}, {160, 69, EMBLEM_A}, {160, 70, 0}, {79, 10, 0},
+          {0, 0, tunnel(0, 0, 25)}, {14, 30, tunnel(14, 30, 25)}, {15, 0, 0}, {0, 31, 0}, {305, 30, tunnel(305, 30, 25)},
+          {304, 0, 0}, {160, 209, tunnel(160, 209, 25)}, {160, 208, 0}}},
+        {4, {{160, 20, HEADING + EMBLEM_A}, {160, 2, HEADING}}},
+        {5, {{160, 40, EMBLEM_A}, {160, 139, EMBLEM_A}, {160, 140, 0}}},
+        {7, {{0, 160, STRIP_1}, {319, 198, STRIP_1}, {160, 100, EMBLEM_A}, {0, 0, tunnel(0, 0, 70)}}},
+        {10,
+         {{160, 100, mix(EMBLEM_B, EMBLEM_A, third)}, {0, 160, mix(STRIP_2, STRIP_1, third)},
+          {0, 0, tunnel(0, 0, 100)}, {74, 159, tunnel(74, 159, 100)}, {75, 0, 0}, {245, 0, tunnel(245, 0, 100)},
+          {319, 239, tunnel(319, 239, 100)}, {160, 199, 0}}},
+        {13, {{160, 100, EMBLEM_B}, {0, 160, mix(STRIP_2, STRIP_1, third)}}},
+        {16, {{160, 100, mix(EMBLEM_C, EMBLEM_B, third)}, {0, 160, mix(STRIP_3, STRIP_2, third)}}},
+        {19, {{160, 100, EMBLEM_C}, {0, 160, STRIP_3}, {160, 2, HEADING}}},
+        {22.5,
+         {{160, 100, blurred(mix(0, EMBLEM_C, 0.5f), 210, 160, 80)}, {0, 160, blurred(mix(0, STRIP_3, 0.5f), 210, 320, 0)},
+          {160, 19, blurred(mix(0, HEADING, 0.5f), 60, 140, 70)}, {90, 19, blurred(mix(0, HEADING, 0.5f), 60, 140, 0)}, {0, 0, tunnel(0, 0, 225)},
+          {69, 154, tunnel(69, 154, 225)}, {70, 0, 0}, {69, 155, 0}, {250, 0, tunnel(250, 0, 225)}, {249, 0, 0},
+          {160, 205, tunnel(160, 205, 225)}, {160, 204, 0}}},
+        {24, {{160, 100, 0}, {0, 160, 0}, {160, 2, 0}, {0, 0, 0}, {319, 239, 0}}},
+    };
+    for (const moment& m : timeline) {
+        clock_ms = static_cast<int32_t>(start + static_cast<uint32_t>(m.b * 1.5 * 384 + 0.5));
+        mem_set32(frame->pixels, 0, 320 * 240);
+        credits_frame(frame.get());
+        for (const check& c : m.checks)
+            EXPECT_EQ(frame->pixels[c.y * 320 + c.x] & 0xFFFFFF, c.want) << "b " << m.b << " at " << c.x << "," << c.y;
+    }
 }

@@ -79,6 +79,12 @@ const pixel_case pixel_cases[] = {
     {"565 red high, mixed", {DC, 16, 0xF800, 0x07E0, 0x001F}, 0x00102030, 0x3102},
     {"565 red low, red", {DC, 16, 0x001F, 0x07E0, 0xF800}, 0x000000FF, 0x001F},
     {"565 red low, blue", {DC, 16, 0x001F, 0x07E0, 0xF800}, 0x00FF0000, 0xF800},
+    {"565 red low, green", {DC, 16, 0x001F, 0x07E0, 0xF800}, 0x0000FF00, 0x07E0},
+    {"565 red low, mid grey", {DC, 16, 0x001F, 0x07E0, 0xF800}, 0x00808080, 0x8410},
+    {"565 red high, green", {DC, 16, 0xF800, 0x07E0, 0x001F}, 0x0000FF00, 0x07E0},
+    {"565 red high, mid grey", {DC, 16, 0xF800, 0x07E0, 0x001F}, 0x00808080, 0x8410},
+    {"555, green", {DC, 16, 0x7C00, 0x03E0, 0x001F}, 0x0000FF00, 0x03E0},
+    {"555, mid grey", {DC, 16, 0x7C00, 0x03E0, 0x001F}, 0x00808080, 0x3DEF},  // 128 x 31 / 255 = 15
     {"555, white", {DC, 16, 0x7C00, 0x03E0, 0x001F}, 0x00FFFFFF, 0x7FFF},
     {"555, red", {DC, 16, 0x7C00, 0x03E0, 0x001F}, 0x000000FF, 0x7C00},
     {"32 red low keeps all bytes", {DC, 32, 0xFF, 0xFF00, 0xFF0000}, 0xAB332211, 0xAB332211},
@@ -328,7 +334,11 @@ TEST_P(DirectDraw, KeysAndPointer)
     EXPECT_EQ(d.key_down(KEY_ESCAPE), 0);
     EXPECT_EQ(d.control(DISPLAY_INPUT_CAPS, nullptr), 0);
     ASSERT_EQ(d.open(320, 240, "t", DEPTH_32), 1);
-    EXPECT_EQ(d.control(DISPLAY_INPUT_CAPS, nullptr), 0x42);
+    // Keyboard always; the mouse bit as the system reports one.
+    EXPECT_EQ(d.control(DISPLAY_INPUT_CAPS, nullptr), plat_fs_mouse_present() ? 0x42 : 0x02);
+    plat_fail(PLAT_FAIL_FS_MOUSE);
+    EXPECT_EQ(d.control(DISPLAY_INPUT_CAPS, nullptr), 0x02);
+    plat_fail(0);
     int handle = 0;
     EXPECT_EQ(d.control(DISPLAY_HANDLE, &handle), 1);
     EXPECT_NE(handle, 0);
@@ -399,6 +409,66 @@ TEST_P(DirectDraw, ResizeRefitsAndQuitIsEscape)
 
 INSTANTIATE_TEST_SUITE_P(FullScreen, DirectDraw, ::testing::ValuesIn(both_drivers),
                          [](const auto& info) { return std::string(info.param.driver->name); });
+
+// One screen under two generations: while dx7 holds it, dx3 cannot open (as another program's exclusive
+// use) and lists the modes through it without releasing anything; dx7 keeps showing frames; once dx7 has
+// closed, dx3 opens. Neither has typed characters to flush.
+TEST(FullScreen, TheDriversShareNoState)
+{
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    const unsigned everything = PLAT_FS_HOLDS_SERVICE | PLAT_FS_HOLDS_OBJECT | PLAT_FS_HOLDS_WINDOW |
+                                PLAT_FS_HOLDS_EXCLUSIVE | PLAT_FS_HOLDS_MODE | PLAT_FS_HOLDS_PRIMARY;
+    for (const display_driver* d : {&dx7_driver, &dx3_driver}) d->control(DISPLAY_FULLSCREEN, nullptr);
+    ASSERT_EQ(dx7_driver.open(320, 240, "t", DEPTH_32), 1) << dx7_driver.error_text();
+    EXPECT_EQ(dx3_driver.open(320, 240, "t", DEPTH_32), 0);
+    EXPECT_EQ(std::string(dx3_driver.error_text()), "[DX3] Could not set cooperative level");
+    EXPECT_EQ(plat_fs_holds(), everything);
+    static int modes = 0;
+    modes = 0;
+    EXPECT_EQ(dx3_driver.enum_modes([](mode_info*, int) { return ++modes, 0; }, 0), 1);
+    EXPECT_EQ(modes, 3);
+    EXPECT_EQ(dx3_driver.close(), 0);
+    EXPECT_EQ(plat_fs_holds(), everything);
+    pixmap* frame = pixmap_create(320, 240, PIXMAP_CLEAR);
+    EXPECT_EQ(dx7_driver.blit(0, 0, frame, 0, 0, 320, 240), 1);
+    EXPECT_EQ(dx7_driver.close(), 1);
+    EXPECT_EQ(plat_fs_holds(), 0u);
+    ASSERT_EQ(dx3_driver.open(320, 240, "t", DEPTH_16), 1) << dx3_driver.error_text();
+    EXPECT_EQ(dx3_driver.blit(0, 0, frame, 0, 0, 320, 240), 1);
+    EXPECT_EQ(dx3_driver.close(), 1);
+    EXPECT_EQ(plat_fs_holds(), 0u);
+    pixmap_release(frame);
+    for (const display_driver* d : {&dx7_driver, &dx3_driver}) {
+        d->control(DISPLAY_WINDOWED, nullptr);
+        ASSERT_NE(d->flush_chars, nullptr);
+        d->flush_chars();
+    }
+}
+
+// The full-screen window is first shown with its surface, already in the display mode: a renderer that has
+// to make the window anew does it while nobody sees it, and one window appears once.
+TEST(FullScreen, WindowFirstShownWithItsSurface)
+{
+    ASSERT_EQ(plat_fs_start(), 1);
+    ASSERT_EQ(plat_fs_interface(7), 1);
+    ASSERT_EQ(plat_fs_create(), 1);
+    ASSERT_EQ(plat_fs_window(320, 240, "t", 1), 1);
+    SDL_Window* w = SDL_GetWindowFromID(static_cast<Uint32>(plat_fs_window_handle()));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN, 0u);
+    ASSERT_EQ(plat_fs_exclusive(1), 1);
+    ASSERT_EQ(plat_fs_set_mode(320, 240, 32), 1);
+    EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN, 0u);
+    ASSERT_EQ(plat_fs_primary(), 1);
+    EXPECT_NE(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN, 0u);
+    EXPECT_NE(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    plat_fs_primary_release();
+    plat_fs_exclusive(0);
+    plat_fs_window_destroy();
+    plat_fs_release();
+    plat_fs_stop();
+    EXPECT_EQ(plat_fs_holds(), 0u);
+}
 
 TEST(FullScreen, RegisteredAfterTheWindowDriver)
 {

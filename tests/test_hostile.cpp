@@ -277,7 +277,7 @@ const hostile_case cases[] = {
      },
      nullptr, 0, LOAD_FAILED, "[PARTICLE]:Unable to load bgpic.vio", false},
     {"tga_other_size_than_its_part_needs", [](members& m) { tga_size(m, "BGPIC2.TGA", 320, 239); }, nullptr, 0,
-     LOAD_FAILED, "morph_init(): BGPIC2.TGA must be 320 x 240.", false},
+     LOAD_FAILED, "morph_init(): BGPIC2.TGA is smaller than 320 x 240.", false},
     {"tga_scroll_text_too_short", [](members& m) { tga_size(m, "upscrol.tga", 320, 700); }, nullptr, 0, LOAD_FAILED,
      "Error loading upscrol.tga: the picture must be 320 wide", false},
 

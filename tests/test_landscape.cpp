@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +29,7 @@ constexpr uint32_t MARKER = 0x00ABCDEF;  // the previous part's last image
 struct maps {
     int hmap_w = 256, hmap_h = 256, cmap_w = 256, cmap_h = 256, sky_w = 320, sky_h = 240;
     bool flat = false;
+    bool row_heights = false;  // height map rows 31..42 at heights 37, 42, .. 92 (5 a row), 32 elsewhere
 };
 
 std::vector<uint32_t> filled(int w, int h, uint32_t v) { return std::vector<uint32_t>(static_cast<size_t>(w) * h, v); }
@@ -47,7 +50,11 @@ protected:
         for (int r = 0; r < m.cmap_h; ++r)
             for (int k = 0; k < m.cmap_w; ++k)
                 cmap[static_cast<size_t>(r) * m.cmap_w + k] = m.flat ? SKY : static_cast<uint32_t>(k | r << 8);
-        fixture_file(dir, "HMAP.tga", tga_bytes(m.hmap_w, m.hmap_h, filled(m.hmap_w, m.hmap_h, 0).data(), 24, 2));
+        std::vector<uint32_t> hmap = filled(m.hmap_w, m.hmap_h, 0);
+        if (m.row_heights)
+            for (int q = 31; q <= 42 && q < m.hmap_h; ++q)
+                for (int k = 0; k < m.hmap_w; ++k) hmap[static_cast<size_t>(q) * m.hmap_w + k] = static_cast<uint32_t>(20 * (q - 30));
+        fixture_file(dir, "HMAP.tga", tga_bytes(m.hmap_w, m.hmap_h, hmap.data(), 24, 2));
         fixture_file(dir, "CMAP.tga", tga_bytes(m.cmap_w, m.cmap_h, cmap.data(), 24, 2));
         fixture_file(dir, "UNITED.tga", tga_bytes(m.sky_w, m.sky_h, filled(m.sky_w, m.sky_h, SKY).data(), 24, 2));
         EXPECT_EQ(chdir(dir.c_str()), 0);
@@ -97,6 +104,9 @@ TEST_F(Landscape, BlockOrderIsAPermutationFromTheSharedSequence)
     EXPECT_EQ(seen.size(), 256u);
     EXPECT_EQ(*seen.begin(), 0);
     EXPECT_EQ(*seen.rbegin(), 255);
+    // trunc(rand() x 256/32767) from state 1: 41 -> 0, 18467 -> 144, 6334 -> 49, ...
+    EXPECT_EQ(std::vector<int>(landscape_block_order(), landscape_block_order() + 8),
+              (std::vector<int>{0, 144, 49, 207, 149, 122, 89, 229}));
     uint32_t state = 1;
     for (int i = 0; i < 257; ++i) state = state * 214013u + 2531011u;
     EXPECT_EQ(demo_rand(), static_cast<int>((state >> 16) & 0x7FFF));
@@ -150,21 +160,25 @@ TEST_F(Landscape, RepeatedBlocksShowTheLaterEntry)
     }
 }
 
-// When the entries pass 256 the last dissolve runs with all of them in that frame; the first drum frame
-// then shows only the picture.
+// The entry count is whole before it is compared: 256.93 entries (3854 ms) is still a dissolve frame, and
+// only 257 (3855 ms) switches, running the last dissolve with all 256 entries in that frame. The first drum
+// frame then shows only the picture.
 TEST_F(Landscape, SwitchFrameDissolvesEverythingThenTheDrumStartsEmpty)
 {
     ASSERT_EQ(load({}), 1);
     picture frame = make(320, 240);
     mem_set32(frame->pixels, MARKER, 320 * 240);
-    clock_ms = 200000;
-    landscape_frame(frame.get());
-    clock_ms = 200000 + 3841;  // 10.0026 beats: 256.07 entries
-    landscape_frame(frame.get());
-    for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(frame->pixels[i] & 0xFFFFFFu, lifted(62)) << i;
-    clock_ms += 20;
-    landscape_frame(frame.get());
-    for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(frame->pixels[i] & 0xFFFFFFu, SKY) << i;
+    struct step {
+        int ms;
+        uint32_t colour;  // everywhere on the frame
+    };
+    // Every entry starts at 3841 ms (256.07 entries), so all fade together, one level a frame.
+    for (step s : {step{0, MARKER}, step{3841, lifted(62)}, step{3854, lifted(61)}, step{3855, lifted(60)},
+                   step{3875, SKY}}) {
+        clock_ms = 200000 + s.ms;
+        landscape_frame(frame.get());
+        for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(frame->pixels[i] & 0xFFFFFFu, s.colour & 0xFFFFFFu) << s.ms << " " << i;
+    }
 }
 
 // Map columns left..right-1 spread over the screen in 16.16 steps: 320 apart is one per screen column
@@ -199,7 +213,7 @@ TEST_F(Landscape, FadeOutWaitsThreeBeatsThenReachesBlack)
     picture frame = make(320, 240);
     clock_ms = 300000;
     landscape_frame(frame.get());
-    clock_ms += 3841;
+    clock_ms += 3855;  // 257 entries: the drum begins
     landscape_frame(frame.get());
     clock_ms += 65 * 384 + 10;  // past 65 drum beats: the fade starts with the next frame
     landscape_frame(frame.get());
@@ -217,4 +231,84 @@ TEST_F(Landscape, FadeOutWaitsThreeBeatsThenReachesBlack)
         EXPECT_EQ(rgb_of(frame.get(), 0, 0), t.colour) << t.ms;
         EXPECT_EQ(rgb_of(frame.get(), 319, 239), t.colour) << t.ms;
     }
+}
+
+namespace {
+
+// The slice direction of ring place s: y of (0, 64 cos a, 64 sin a) made unit length, a = s x 2pi/62.
+float slice_y(int s)
+{
+    double a = s * 0.10134169850289655;
+    vec3 v{0.0f, static_cast<float>(64 * std::cos(a)), static_cast<float>(64 * std::sin(a))};
+    vec3_normalize(v);
+    return v.y;
+}
+
+} // namespace
+
+// The drum over several frames from a height map whose rows 31.. rise 5 a row and a colour map holding
+// (column, row) in (red, green): each frame fills the newest slice (place 31) from map row land_frame + 31
+// with colour rows 128 + land_frame - h, the older slices move one place down the ring, the screen shows
+// map columns from `left` in steps of (right - left) / 320, spans reach down to the centre line, and
+// only the columns revealed by the previous frame (40 a beat) are drawn. Late in the part the centre line
+// sinks by 50 fb^2.
+TEST_F(Landscape, DrumSlicesSwayRevealAndSink)
+{
+    maps m;
+    m.row_heights = true;
+    ASSERT_EQ(load(m), 1);
+    picture frame = make(320, 240);
+    const int32_t S = 600000;
+    clock_ms = S;
+    landscape_frame(frame.get());
+    const int32_t D = clock_ms = S + 3855;  // the drum counts from here
+    landscape_frame(frame.get());
+
+    auto height = [](int q) { return q >= 31 && q <= 42 ? 5 * (q - 30) + 32 : 32; };
+    int reveal = 0;   // the columns the previous frame revealed
+    double sink = 120;
+    int fills = 0;    // drum frames so far: slices filled from map rows 31 .. 30 + fills
+    auto drum_frame = [&](int ms, const char* what) {
+        SCOPED_TRACE(what);
+        clock_ms = D + ms;
+        landscape_frame(frame.get());
+        ++fills;
+        const float b = static_cast<float>(ms) / 384.0f;
+        const int right = static_cast<int>(500.0 - std::sin(b / 3.0) * 100.0);
+        const int left = static_cast<int>((std::sin(b * 0.5) + 1.0) * 100.0);
+        const int centre = static_cast<int>(std::cos(b * 0.25) * 100.0 + sink);
+        const float persp = static_cast<float>(320.0 / (right - left));
+        const int step = static_cast<int>((right - left) * 65536 * 0.003125);
+        const int newest = 30 + fills, oldest = 31;
+        // The colour rows: the oldest slice was filled fills - 1 frames ago, the newest now.
+        const uint32_t oldest_row = static_cast<uint32_t>(static_cast<int>(0 + 128.0 + height(oldest) * static_cast<double>(slice_y(31))) & 255);
+        const uint32_t newest_row =
+            static_cast<uint32_t>(static_cast<int>(fills - 1 + 128.0 + height(newest) * static_cast<double>(slice_y(31))) & 255);
+        const int top = static_cast<int>(height(newest) * static_cast<double>(persp * slice_y(31)) + centre);
+        std::vector<int> columns = {reveal - 1, reveal};
+        for (int j = 0; j < 320; j += 37) columns.push_back(j);
+        for (int j : columns) {
+            if (j < 0 || j >= 320) continue;
+            const uint32_t k = static_cast<uint32_t>(((left << 16) + j * step) >> 16) & 255;
+            if (j >= reveal) {
+                for (int y = 0; y < 240; ++y) ASSERT_EQ(rgb_of(frame.get(), j, y), SKY) << "column " << j << " row " << y;
+                continue;
+            }
+            EXPECT_EQ(rgb_of(frame.get(), j, centre), SKY) << j;
+            EXPECT_EQ(rgb_of(frame.get(), j, centre - 1), k | (fills > 1 ? oldest_row : newest_row) << 8) << j;
+            if (top < 1) continue;  // the newest slice reaches above the frame
+            EXPECT_EQ(rgb_of(frame.get(), j, top), k | newest_row << 8) << j;
+            EXPECT_EQ(rgb_of(frame.get(), j, top - 1), SKY) << j;
+        }
+        reveal = std::min(static_cast<int>(b * 40.0), 320);
+    };
+    drum_frame(100, "first drum frame: nothing revealed yet");
+    drum_frame(200, "second: 10 columns, two slices");
+    drum_frame(1000, "third: 20 columns, three slices");
+    drum_frame(65 * 384 + 10, "past 65 beats: the fade begins with the next frame");
+    const int fade = 65 * 384 + 30;
+    drum_frame(fade, "the fade's first frame: sink 120");
+    drum_frame(fade + 384, "one beat into the fade");
+    sink = 170;
+    drum_frame(fade + 385, "the drum sunk by 50");
 }

@@ -10,6 +10,7 @@
 #include "io/io.h"
 #include "math/mesh.h"
 #include "math/vecmath.h"
+#include "parts/part.h"
 #include "shell/show.h"
 
 namespace {
@@ -111,6 +112,35 @@ TEST_P(PartLifecycle, SecondInitPlaysAsTheFirst)
     EXPECT_EQ(play(p, frame), first) << p.name;
     p.release();
     if (needs_particles) particle_release();
+}
+
+// Two tables fail without a message of their own: the morph table (the morph part's first allocation) and
+// the credits' tunnel table (its last); the credits' work buffers just before it report themselves.
+class QuietTables : public PartLifecycle {};
+TEST_F(QuietTables, MorphTableAndTunnelTable)
+{
+    auto output_when_failing = [](int (*init)(), void (*release)(), int n) {
+        testing::internal::CaptureStdout();
+        mem_fail_at(n);
+        const int ok = init();
+        mem_fail_at(0);
+        release();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ok, 0) << n;
+        return out;
+    };
+    EXPECT_EQ(output_when_failing(morph_init, morph_release, 1), "");
+    int n = 1;  // the credits' allocations: the first n that lets init succeed
+    for (;; ++n) {
+        mem_fail_at(n);
+        const int ok = credits_init();
+        mem_fail_at(0);
+        credits_release();
+        if (ok) break;
+        ASSERT_LT(n, 20000);
+    }
+    EXPECT_EQ(output_when_failing(credits_init, credits_release, n - 1), "");
+    EXPECT_EQ(output_when_failing(credits_init, credits_release, n - 2), "[credits]: error while making buffers..\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Show, PartLifecycle, ::testing::Range(0, PART_COUNT),

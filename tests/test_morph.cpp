@@ -124,6 +124,113 @@ TEST_F(Morph, MorphIndexCappedAt511)
     EXPECT_FLOAT_EQ(morph_factor(96), 76);
 }
 
+// A texture whose texel holds its own (u, v) in (red, green): the frame shows where each pixel read. At
+// phi = 37 the start is (178, 112) and the steps (-303, 266) in 8.8 (A = sin(phi 2pi/256), v from
+// cos(phi 2pi/128), turned by phi 2pi/96); key mode halves the steps (arithmetic shift) and tests the whole
+// word, half resolution fills 2x2 blocks; each row starts (dv, -du) further on.
+TEST_F(Morph, RotozoomReadsTheTexelOfEachPixel)
+{
+    std::vector<uint32_t> uv(256 * 256);
+    for (uint32_t i = 0; i < 256 * 256; ++i) uv[i] = (i & 255) | (i >> 8) << 8;
+    const int32_t u0 = 178 << 8, v0 = 112 << 8;
+    auto texel_at = [&](int32_t du, int32_t dv, int c, int r) {
+        uint32_t u = static_cast<uint32_t>(u0 + c * du + r * dv), v = static_cast<uint32_t>(v0 + c * dv - r * du);
+        return ((u >> 8) & 255) | ((v >> 8) & 255) << 8;
+    };
+    struct spot {
+        int c, r;
+    };
+    const spot spots[] = {{0, 0}, {1, 0}, {0, 1}, {7, 3}, {319, 0}, {0, 239}, {319, 239}, {200, 100}};
+    mem_set32(frame->pixels, MORPH_KEY, 320 * 240);
+    morph_rotozoom(frame.get(), uv.data(), 37.0, false);
+    EXPECT_EQ(at(0, 0), 178u | 112u << 8);
+    for (spot p : spots) EXPECT_EQ(at(p.c, p.r), texel_at(-303 >> 1, 266 >> 1, p.c, p.r)) << p.c << "," << p.r;
+
+    mem_set32(frame->pixels, 0, 320 * 240);
+    morph_rotozoom(frame.get(), uv.data(), 37.0, true);
+    for (spot p : spots) {
+        uint32_t want = texel_at(-303, 266, p.c / 2, p.r / 2);
+        EXPECT_EQ(at(p.c, p.r), want) << p.c << "," << p.r;
+        EXPECT_EQ(at(p.c ^ 1, p.r ^ 1), want) << p.c << "," << p.r;
+    }
+}
+
+// Table entries: the ramp from black up to the colour in rows 0..127 and from it towards white after, by
+// 1/128 of the way a row, truncated; the cylinder's row y is a half cylinder of radius y/2 about offset 128,
+// its entry the last of 1024 steps round it landing there (texture column k/8, ramp row sin x 1.9y).
+TEST_F(Morph, RampAndCylinderEntries)
+{
+    const struct {
+        int row, v, value;
+    } ramp[] = {{0, 77, 0}, {64, 200, 100}, {127, 255, 253}, {128, 200, 200}, {191, 200, 227}, {200, 91, 183}, {254, 0, 252}};
+    for (auto e : ramp) EXPECT_EQ(morph_ramp(e.row, e.v), e.value) << e.row << " " << e.v;
+    const struct {
+        int y, x, u, ramp;
+    } cylinder[] = {{100, 128, 64, 189}, {90, 128, 64, 170}, {60, 98, 10, 29}, {60, 97, 0, 0},
+                    {60, 158, 0, 0},     {120, 70, 12, 70},  {120, 185, 117, 58}};
+    for (auto e : cylinder) {
+        morph_cylinder_entry got = morph_cylinder(e.y, e.x);
+        EXPECT_EQ(got.u, e.u) << e.y << " " << e.x;
+        EXPECT_EQ(got.ramp, e.ramp) << e.y << " " << e.x;
+    }
+}
+
+// The twister writes each lit texel to a pair of pixels and keeps every pixel's fourth byte; it starts at
+// the first key pixel from column 160 + offset on and leaves everything left of it alone.
+TEST_F(Morph, TwisterWritesPairsAndKeepsTheFourthByte)
+{
+    std::vector<uint32_t> skin(TWIST_TEX_W * TWIST_TEX_ROWS);
+    for (size_t i = 0; i < skin.size(); ++i) skin[i] = static_cast<uint32_t>(i * 2654435761u) & 0x00FFFFFF;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) at(x, y) = x < 200 ? 0xAB102030 : 0xAB00005B;
+    morph_twister(frame.get(), skin.data(), 240, 0, 5);
+    int rows_drawn = 0;
+    for (int y = 0; y < 240; ++y) {
+        int first = -1;
+        for (int x = 0; x < 320; ++x) {
+            ASSERT_EQ(at(x, y) >> 24, 0xABu) << x << "," << y;
+            if (x < 200) ASSERT_EQ(at(x, y), 0xAB102030u) << x << "," << y;
+            if (x >= 200 && first < 0 && at(x, y) != 0xAB00005Bu) first = x;
+        }
+        if (first < 0) continue;
+        ++rows_drawn;
+        // Drawn pixels come in pairs from the first one on (a pair may be cut by the row's end).
+        for (int x = first; x + 1 < 320; x += 2)
+            if (at(x, y) != 0xAB00005Bu) ASSERT_EQ(at(x, y), at(x + 1, y)) << x << "," << y;
+    }
+    EXPECT_EQ(rows_drawn, 240);
+}
+
+// Two different meshes (the second moved 100 to the right, its normals (0.5, -0.25, -0.8) against (0, 0, -1))
+// over an environment map holding (u, v) in (red, green): the body lies and the map is read where the blend
+// p1 + (p2 - p1) x a/64 puts them, u from the normal's x and v from its y.
+TEST_F(Morph, BlendOfTwoMeshesAndTheEnvironmentMap)
+{
+    triangle_body one(false), two(false);
+    for (vec3& c : two.corners) c.x += 100;
+    for (vec3& n : two.normals) n = {0.5f, -0.25f, -0.8f};
+    std::vector<uint32_t> uv(256 * 256);
+    for (uint32_t i = 0; i < 256 * 256; ++i) uv[i] = 0x00400000u | (i & 255) | (i >> 8) << 8;
+    morph_body body = one.body;
+    body.to = &two.shape;
+    body.envmap = uv.data();
+    const struct {
+        float a;
+        uint32_t u, v;
+    } cases[] = {{0, 128, 128}, {32, 160, 112}, {64, 192, 96}, {-12, 116, 134}, {76, 204, 90}};
+    for (auto c : cases) {
+        mem_set32(frame->pixels, 0, 320 * 240);
+        ASSERT_TRUE(morph_draw_object(frame.get(), body, c.a, 0, 0, 0, 160, 120));
+        // The triangle's centroid, moved 100 x a/64 to the right, then projected and offset.
+        vec3 centre{static_cast<float>(-20 + 100 * c.a / 64.0), -20, 0};
+        project_point(centre, 0, 0, 1050, 400);
+        const int x = static_cast<int>(centre.x + 160), y = static_cast<int>(centre.y + 120);
+        EXPECT_EQ(at(x, y), 0x00400000u | c.u | c.v << 8) << "a " << c.a;
+        // Shape one's own centroid is left alone once the body has moved far enough.
+        if (c.a >= 32) EXPECT_EQ(at(172, 132), 0u) << "a " << c.a;
+    }
+}
+
 // Faces that turn the other way on screen, or have no area, are not drawn.
 TEST_F(Morph, BackFacesAreRejected)
 {
@@ -306,8 +413,9 @@ protected:
 
 } // namespace
 
-// What the frame would read outside of is refused while loading; a short twister skin only drops the
-// twister. Whatever loads then plays the whole part, through the wipe into the finale.
+// Only what the frame would read outside of is refused while loading (larger pictures are read in part, the
+// bouncing picture is clipped); a short twister skin only drops the twister. Whatever loads then plays the
+// whole part, through the wipe into the finale.
 TEST_P(MorphLoading, RefusesWhatFramesCannotRead)
 {
     const load_case& c = GetParam();
@@ -337,14 +445,111 @@ INSTANTIATE_TEST_SUITE_P(
         load_case{"valid", [](morph_files&) {}, 1, true},
         load_case{"short_twister_skin", [](morph_files& f) { f.twist_rows = 127; }, 1, true},
         load_case{"missing_twister_skin", [](morph_files& f) { f.missing = "TWISTTEX.32B"; }, 1, true},
-        load_case{"picture_at_band_height", [](morph_files& f) { f.pic_h = 46; }, 1, true},
-        load_case{"picture_too_tall", [](morph_files& f) { f.pic_h = 47; }, 0, false},
+        load_case{"picture_taller_than_the_band", [](morph_files& f) { f.pic_h = 200; }, 1, true},
         load_case{"background_320x200", [](morph_files& f) { f.bg_h = 200; }, 0, false},
-        load_case{"background_330x240", [](morph_files& f) { f.bg_w = 330; }, 0, false},
+        load_case{"background_320x239", [](morph_files& f) { f.bg_h = 239; }, 0, false},
+        load_case{"background_330x240", [](morph_files& f) { f.bg_w = 330; }, 1, true},
+        load_case{"background_300x256", [](morph_files& f) { f.bg_w = 300, f.bg_h = 256; }, 1, true},
+        load_case{"background_256x300", [](morph_files& f) { f.bg_w = 256, f.bg_h = 300; }, 1, true},
         load_case{"rotozoom_128", [](morph_files& f) { f.roto = 128; }, 0, false},
+        load_case{"rotozoom_300", [](morph_files& f) { f.roto = 300; }, 1, true},
         load_case{"envmap_255_wide", [](morph_files& f) { f.env_w = 255; }, 0, false},
+        load_case{"envmap_257_wide", [](morph_files& f) { f.env_w = 257; }, 1, true},
         load_case{"glyphs_one_byte_short", [](morph_files& f) { f.glyph_bytes = -1; }, 0, false},
-        load_case{"vertex_counts_differ", [](morph_files& f) { f.vertices2 = 7; }, 0, false},
+        load_case{"second_shape_has_more_vertices", [](morph_files& f) { f.vertices2 = 7; }, 1, true},
+        load_case{"second_shape_has_fewer_vertices", [](morph_files& f) { f.vertices2 = 5; }, 0, false},
         load_case{"missing_mesh", [](morph_files& f) { f.missing = "OBJ_2.V3O"; }, 0, false},
         load_case{"missing_glyphs", [](morph_files& f) { f.missing = "GRTTXT.SCX"; }, 0, false}),
     [](const ::testing::TestParamInfo<load_case>& info) { return std::string(info.param.name); });
+
+namespace {
+
+class MorphTimeline : public plain_files_test<> {
+protected:
+    void SetUp() override
+    {
+        plain_files_test<>::SetUp();
+        beat_ms = 384;
+        if (!sin_table) {
+            ASSERT_EQ(build_sin_table(), 1);
+        }
+    }
+};
+
+} // namespace
+
+// The part's phases on a clock of 16 ms frames that passes 2^31 on the way (a background with a key window
+// at columns 180-309, solid textures, glyphs all ink, a white twister skin of 0x80):
+// - the intro zooms the background's rectangle out, and runs while trunc(beats x 10) <= 32: the text first
+//   shows in the frame after 3.3 beats;
+// - text lines change when more than 2.5 beats passed since the last change (line 0 and 1 the same);
+// - the twister shows 50 rows a beat, drawn from the value of the frame before;
+// - after the last line the fan wipe runs 6.4 beats, then the band loses its green at 50 rows a beat;
+// - once the band is whole the picture bounces in from x = 330 at 20 a beat, its top 134 - |60 sin|.
+TEST_F(MorphTimeline, PhasesFollowTheClock)
+{
+    morph_files files;
+    std::string dir = fixture_dir();
+    write_files(dir, files);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_EQ(morph_init(), 1);
+    picture frame = make(320, 240);
+    auto px = [&](int x, int y) { return frame->pixels[y * 320 + x]; };
+    auto text_width = [&] {
+        int n = 0;
+        while (2 + n < 320 && px(2 + n, 2) == 0x00FFFFFFu) ++n;
+        return n;
+    };
+    constexpr uint32_t ROTO = 0x00406080, BACKGROUND = 0x00405060, NO_GREEN = 0x00400080, PICTURE = 0x00FF00FE;
+    auto twister_in_row = [&](int y) {
+        for (int x = 180; x < 310; ++x)
+            if (px(x, y) != ROTO && px(x, y) != BACKGROUND) return true;
+        return false;
+    };
+    const int widths[MORPH_TEXT_LINES] = {85, 85, 38, 61, 57, 104, 57, 57, 29, 35, 54, 0};
+    const int M = 1296;               // the first frame of the main phase: 1280 ms is 3.33 beats
+    const int TD = M + 12 * 976;      // text done: 12 line changes, each at the first frame past 960 ms
+    const int F = TD + 2480;          // the wipe is done (first frame past 6.4 beats, plus one), the finale begins
+    const int B = F + 944;            // the band is whole (first frame past 2.4 beats, plus one): the bounce latch
+    const uint32_t origin = 0x7FFFC000u;
+    for (int ms = 0; ms <= B + 400; ms += 16) {
+        clock_ms = static_cast<int32_t>(origin + static_cast<uint32_t>(ms));
+        morph_frame(frame.get());
+        // The zoom spreads source columns x0..x1 of the previous frame's rectangle over the screen: the key
+        // window (source column 180 on, the rotozoom's colour) starts at screen column 297 when x1 = 10 +
+        // 9.6875 x 19, at 186 when x1 = 10 + 9.6875 x 31.
+        if (ms == 768 || ms == 1216) {
+            const int first = ms == 768 ? 297 : 186;
+            EXPECT_EQ(px(first - 1, 120), BACKGROUND) << ms;
+            EXPECT_EQ(px(first, 120), ROTO) << ms;
+        }
+        if (ms < M) {
+            ASSERT_EQ(text_width(), 0) << ms;
+        } else if (ms <= TD) {
+            // Line k is drawn from the frame after M + 976 k.
+            const int line = ms == M ? 0 : std::min((ms - M - 16) / 976, 11);
+            ASSERT_EQ(text_width(), widths[line]) << ms;
+        }
+        if (ms == M + 400) {  // 50 rows: the value of the frame one beat in
+            EXPECT_TRUE(twister_in_row(0));
+            EXPECT_TRUE(twister_in_row(49));
+            EXPECT_FALSE(twister_in_row(50));
+        }
+        if (ms == F) EXPECT_EQ(px(319, 0), BACKGROUND);  // still the key mode: the corner is no window
+        if (ms == F + 16) EXPECT_EQ(px(319, 0), ROTO);    // half resolution everywhere
+        if (ms == F + 400) {  // 50 rows without green from row 60
+            EXPECT_EQ(px(319, 59), ROTO);
+            EXPECT_EQ(px(319, 60), NO_GREEN);
+            EXPECT_EQ(px(319, 109), NO_GREEN);
+            EXPECT_EQ(px(319, 110), ROTO);
+        }
+        if (ms == B) EXPECT_EQ(px(319, 179), NO_GREEN);  // 120 rows
+        if (ms == B + 400) {  // one beat in: x = 310, phase 20, top row 134 - trunc(60 sin(20 x 2pi/128)) = 85
+            EXPECT_EQ(px(310, 85), PICTURE);
+            EXPECT_EQ(px(319, 104), PICTURE);
+            EXPECT_EQ(px(309, 85), NO_GREEN);
+            EXPECT_EQ(px(310, 84), NO_GREEN);
+            EXPECT_EQ(px(310, 105), NO_GREEN);
+        }
+    }
+}

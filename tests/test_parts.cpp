@@ -15,6 +15,8 @@
 #include "parts/dist_internal.h"
 #include "parts/particle_internal.h"
 #include "parts/raytracer_internal.h"
+#include "raytrace/rrm.h"
+#include "raytrace/tracer.h"
 #include "parts/part.h"
 #include "common/showtime.h"
 #include "common/sync.h"
@@ -204,10 +206,12 @@ TEST_F(Parts, UndistortedGridPoint)
 }
 
 // The raytracer's first frame: the bands start at picture rows 0 (top, from column 80) and 40 (bottom), the
-// inset shows the traced image, the first caption is shown whatever mark 4 did before the part; every mark
-// 4 during the part switches the caption, so two bring the first one back.
+// inset shows the traced image. Every mark 4 not yet taken switches the caption, the particle part's last
+// pulse on the first frame included (so the first frame shows the second caption), and two bring it back.
 TEST_F(Parts, RaytracerFirstFrameAndCaptions)
 {
+    raytracer_release();
+    ASSERT_EQ(raytracer_init(), 1);
     sync_clear();
     sync_callback(MARK_ACCENT, 0, 0);  // a light pulse of the particle part, long before
     pixmap* frame = pixmap_create(320, 240, PIXMAP_CLEAR);
@@ -227,8 +231,8 @@ TEST_F(Parts, RaytracerFirstFrameAndCaptions)
                 EXPECT_NEAR(b, p + (u - p) * 7 / 8.0, 1.0) << j << "," << i;
             }
         }
-    EXPECT_EQ(raytracer_logo_choice(), 1);
-    for (int expected : {0, 1}) {
+    EXPECT_EQ(raytracer_logo_choice(), 0);
+    for (int expected : {1, 0}) {
         sync_callback(MARK_ACCENT, 0, 0);
         clock_ms += 16;
         raytracer_frame(frame);
@@ -236,4 +240,41 @@ TEST_F(Parts, RaytracerFirstFrameAndCaptions)
     }
     pixmap_release(strip);
     pixmap_release(frame);
+}
+
+// Over several frames, from a clock just below 2^31 across the counter's sign: each frame shows the scene
+// at 0.9 track units per beat of the time the previous frame ended with (0 on the first two), and its bands
+// from picture row trunc(fmod(beats x 5, height)) on (40 rows further down below).
+TEST_F(Parts, RaytracerSceneTimeAndBandsFollowThePreviousFrame)
+{
+    raytracer_release();
+    ASSERT_EQ(raytracer_init(), 1);
+    sync_clear();
+    rrm_scene* own = rrm_load("MY_SCENE.RRM");
+    pixmap* strip = tga_load("SHITTY.TGA");
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(strip, nullptr);
+    const rt_matrix identity = rt_euler(0, 0, 0);
+    pixmap* frame = pixmap_create(320, 240, PIXMAP_CLEAR);
+    std::vector<uint32_t> traced(RT_IMAGE_W * RT_IMAGE_H);
+    const uint32_t origin = 0x7FFFFE00u;
+    double previous_beats = 0;
+    for (int ms : {0, 0, 1000, 2500, 9999}) {
+        clock_ms = static_cast<int32_t>(origin + static_cast<uint32_t>(ms));
+        raytracer_frame(frame);
+        rt_camera_turn(own->camera, identity);
+        rt_animate(own, static_cast<float>(previous_beats * 0.9));
+        rt_render(own->camera, own, traced.data(), traced.size());
+        for (int y = 0; y < RT_IMAGE_H; ++y)
+            ASSERT_EQ(std::memcmp(frame->pixels + y * 320, traced.data() + y * RT_IMAGE_W, RT_IMAGE_W * 4), 0)
+                << ms << " ms, inset row " << y;
+        const int h = strip->height;
+        const int top = static_cast<int>(std::fmod(previous_beats * 5.0, h)), bottom = (top + 40) % h;
+        EXPECT_EQ(std::memcmp(frame->pixels + 80, strip->pixels + top * 320 + 80, 240 * 4), 0) << ms << " ms";
+        EXPECT_EQ(std::memcmp(frame->pixels + 200 * 320, strip->pixels + bottom * 320, 320 * 4), 0) << ms << " ms";
+        previous_beats = ms / 384.0;
+    }
+    pixmap_release(frame);
+    pixmap_release(strip);
+    rrm_release(own);
 }

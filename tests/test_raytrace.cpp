@@ -446,6 +446,79 @@ TEST(Tracer, SpecularExponents)
     }
 }
 
+// Hard shadows from a floor point at (20, 0, 0.5) lit from straight above (d = 1, no highlight): a sphere
+// between the point and the light blocks it, one beyond the light or beside the shadow ray does not.
+TEST(Tracer, ShadowsOnlyBetweenSurfaceAndLight)
+{
+    const std::string floor = "__rrm__ light { position 20 50 0.5 color 255 255 255 } "
+                              "object { type plane position 0 0 0 normal 0 1 0 color 200 0 0 diffuse 1 specular 0 } ";
+    const struct {
+        const char* occluder;
+        int red;
+    } cases[] = {
+        {"", 200},
+        {"object { type sphere position 20 25 0.5 radius 5 }", 0},   // between
+        {"object { type sphere position 20 70 0.5 radius 5 }", 200}, // beyond the light
+        {"object { type sphere position 40 25 0.5 radius 5 }", 200}, // beside the shadow ray
+    };
+    for (const auto& c : cases) {
+        scene_ptr s = load(floor + c.occluder);
+        ASSERT_TRUE(s) << rrm_error_text();
+        // Straight down from below the occluders (whose centres lie behind the ray, so it never meets them).
+        rt_color col = rt_trace({{20, 10, 0.5f}, {0, -1, 0}}, s.get());
+        EXPECT_EQ(col.red, c.red) << c.occluder;
+        EXPECT_EQ(col.green, 0) << c.occluder;
+    }
+}
+
+// A light in the surface's own plane or behind it adds no diffuse light (d <= 0), but still a highlight
+// when the bounce direction points towards it: green diffuse, red highlight.
+TEST(Tracer, LightBehindTheSurfaceGivesOnlyItsHighlight)
+{
+    scene_ptr s = load("__rrm__ light { position 60 -0.5 0 color 100 0 0 } "
+                       "object { type plane position 0 0 0 normal 0 1 0 color 0 200 0 diffuse 1 specular 1 n_value 1 }");
+    ASSERT_TRUE(s) << rrm_error_text();
+    rrm_object* floor = s->objects->item;
+    floor->hit_point = {20, 0, 0};
+    floor->hit_normal = {0, 1, 0};
+    floor->bounce_dir = {0.70710677f, 0.70710677f, 0};
+    rt_color c = rt_shade(floor, s.get());
+    EXPECT_EQ(c.green, 0);
+    // 100 x (1 x 100 / 40.003) x e, e = the cosine between the bounce and the light: about 0.698.
+    vec3 l{40, -0.5f, 0};
+    const float dist = rt_normalize(l), e = rt_dot(floor->bounce_dir, l);
+    EXPECT_NEAR(c.red, 100 * (100.0 / dist * e), 1.0);
+    EXPECT_GT(c.red, 150);
+    floor->bounce_dir = {-0.70710677f, 0.70710677f, 0};  // pointing away: nothing at all
+    c = rt_shade(floor, s.get());
+    EXPECT_EQ(c.red, 0);
+    EXPECT_EQ(c.green, 0);
+}
+
+// Reflection 0.5 over two known surfaces: the floor's own colour at (1 - 0.5) x 1, then the ceiling's at
+// (1 - r) x 0.5, each sum truncated toward zero as it is made (100.5 -> 100, then + 75.5 -> 175); a
+// third surface is never traced. Both surfaces are lit head-on (d = 1) by a light between them.
+TEST(Tracer, HalfMirrorSumsTwoSurfacesTruncated)
+{
+    const struct {
+        const char* ceiling_reflection;
+        int red, green;
+    } cases[] = {{"0", 175, 38}, {"0.5", 137, 19}, {"1", 100, 0}};
+    for (const auto& c : cases) {
+        scene_ptr s = load(std::string("__rrm__ light { position 20 10 0.5 color 0 0 0 } "
+                                       "object { type plane position 0 0 0 normal 0 1 0 color 201 0 0 diffuse 1 "
+                                       "reflection 0.5 } "
+                                       "object { type plane position 0 20 0 normal 0 -1 0 color 151 77 0 diffuse 1 "
+                                       "reflection ") +
+                           c.ceiling_reflection + " }");
+        ASSERT_TRUE(s) << rrm_error_text();
+        rt_color col = rt_trace({{20, 10, 0.5f}, {0, -1, 0}}, s.get());
+        EXPECT_EQ(col.red, c.red) << c.ceiling_reflection;
+        EXPECT_EQ(col.green, c.green) << c.ceiling_reflection;
+        EXPECT_EQ(col.blue, 0) << c.ceiling_reflection;
+    }
+}
+
 // Packing: above 255 saturates, 0..255 as it is, below 0 black.
 TEST(Tracer, PackedComponents)
 {

@@ -58,6 +58,11 @@ TEST(RaytracerPart, BandsWrapAroundThePicture)
                 EXPECT_EQ(frame->pixels[80], frame->pixels[200 * 320 + 80]);
             }
         }
+        // A negative scroll (a clock that ran backwards) still reads rows of the picture: the top band from
+        // row 0, the lower one from 40 rows further down, wrapped.
+        raytracer_bands(frame.get(), strip.get(), -45.5f);
+        EXPECT_EQ(frame->pixels[80], 0u) << height;
+        EXPECT_EQ(frame->pixels[200 * 320], static_cast<uint32_t>(((-5 % height) + height) % height)) << height;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/options.h"
 #include "shell/setup.h"
 
 namespace {
@@ -128,4 +129,30 @@ TEST_F(SetupDialog, AnythingElseDoesNothing)
     EXPECT_EQ(seen.sound_asked, 0);
     EXPECT_EQ(options.driver_choice, CHOICE_DX7);
     EXPECT_EQ(options.sound_detect, 1);
+}
+
+// The dialog's choice picks the driver: the last radio button clicked before Go, or DirectDraw 7 when none
+// was; an id that is no radio button picks none (the show then ends without a message).
+TEST_F(SetupDialog, ChoiceMapsToItsDriver)
+{
+    const struct {
+        int click;  // 0: none
+        const char* driver;
+        const char* failure;
+    } cases[] = {{1002, "dx3", "Failed to use DirectDraw3"},
+                 {1003, "dx7", "Failed to use DirectDraw7"},
+                 {1004, "win32gdi", "Failed to use GDI"},
+                 {0, "dx7", "Failed to use DirectDraw7"}};
+    for (auto c : cases) {
+        options = show_options{};
+        send(PLAT_DIALOG_INIT, 0);
+        if (c.click) command(c.click);
+        command(1);
+        const driver_entry* e = driver_by_choice(options.driver_choice);
+        ASSERT_NE(e, nullptr) << c.click;
+        EXPECT_STREQ(e->name, c.driver);
+        EXPECT_STREQ(e->failure, c.failure);
+    }
+    for (int other : {0, 1, 2, 1000, 1001, 1005, -1003})
+        EXPECT_EQ(driver_by_choice(other), nullptr) << other;
 }

@@ -105,6 +105,13 @@ int find_depth(const plat_fs_mode& m, void* context)
 
 void pump() { plat_fs_pump(input_event); }
 
+// The driver that has the full-screen service open, or null. There is one screen and one service under
+// both generations: while one driver holds it, the other may list its modes through it but neither opens
+// nor releases anything of it.
+const void* service_holder = nullptr;
+
+void no_chars_to_flush() {}
+
 template <const dd_generation& G>
 struct dd {
     static inline int open_flag = 0;
@@ -147,6 +154,11 @@ struct dd {
     static int open(int w, int h, const char* title, unsigned depth_flags)
     {
         if (open_flag) close();
+        // The other generation has the screen: it cannot be shared, as another program's exclusive use.
+        if (service_holder) {
+            error_code = DD_NO_COOPERATION;
+            return 0;
+        }
         if (!make_object()) return 0;
         if (!plat_fs_window(w, h, title, full_screen)) return fail_from_window(false, DD_NO_WINDOW);
         if (!plat_fs_exclusive(full_screen)) return fail_from_window(true, DD_NO_COOPERATION);
@@ -185,6 +197,7 @@ struct dd {
         width = w;
         height = h;
         open_flag = 1;
+        service_holder = &G;
         return 1;
     }
 
@@ -198,6 +211,7 @@ struct dd {
         plat_fs_stop();
         input_close();
         open_flag = 0;
+        service_holder = nullptr;
         return 1;
     }
 
@@ -231,7 +245,8 @@ struct dd {
             if (open_flag && full_screen) plat_fs_wait_vblank();
             return 1;
         case DISPLAY_INPUT_CAPS:
-            return open_flag ? 0x42 : 0;  // keyboard and mouse: a mouse is taken to be present
+            if (!open_flag) return 0;
+            return plat_fs_mouse_present() ? 0x42 : 0x02;  // keyboard, and a mouse when the system has one
         case DISPLAY_HANDLE:
             if (!open_flag) return 0;
             *static_cast<int*>(arg) = plat_fs_window_handle();
@@ -248,7 +263,7 @@ struct dd {
             return 1;
         }
         mode_forward forward{callback, user};
-        if (open_flag) return plat_fs_enum_modes(0, 0, forward_mode, &forward);
+        if (service_holder) return plat_fs_enum_modes(0, 0, forward_mode, &forward);  // this or the other driver's
         if (!make_object()) return 0;
         int ok = plat_fs_enum_modes(0, 0, forward_mode, &forward);
         plat_fs_release();
@@ -297,7 +312,7 @@ struct dd {
             .error_text = error_text,
             .key_down = key_down,
             .read_char = nothing,
-            .flush_chars = nullptr,  // there is no queue of typed characters
+            .flush_chars = no_chars_to_flush,  // there is no queue of typed characters
             .mouse_x = pointer<input_mouse_x>,
             .mouse_y = pointer<input_mouse_y>,
             .mouse_x2 = pointer<input_mouse_x2>,

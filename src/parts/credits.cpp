@@ -122,16 +122,22 @@ int credits_init()
     st.work_strip = pixmap_create(STRIP_W, STRIP_H, PIXMAP_CLEAR);
     st.work_portrait = pixmap_create(PORTRAIT_W, PORTRAIT_H, PIXMAP_CLEAR);
     st.work_heading = pixmap_create(HEADING_W, HEADING_H, PIXMAP_CLEAR);
-    st.tunnel = static_cast<int32_t*>(mem_get(SCREEN_W * SCREEN_H * 4));
-    if (!st.work_strip || !st.work_portrait || !st.work_heading || !st.tunnel)
+    // The frame writes into the work buffers: without them there is nothing to draw with.
+    if (!st.work_strip || !st.work_portrait || !st.work_heading)
         return part_refuse(credits_release, "[credits]: error while making buffers..");
+    st.tunnel = static_cast<int32_t*>(mem_get(SCREEN_W * SCREEN_H * 4));
+    if (!st.tunnel) {  // no message of its own
+        credits_release();
+        return 0;
+    }
     for (int yy = 0; yy < SCREEN_H; ++yy)
         for (int x = 0; x < SCREEN_W; ++x) {
             int dx = x - 160, dy = yy - 120;
-            // 57.29747009277344 is 180/pi as a 32-bit float; 1.42424242 makes a half turn 256 units.
+            // 57.29747009277344 is 180/pi as a 32-bit float; 1.42424242 makes a half turn 256 units. The
+            // centre, with no direction of its own, takes the angle of one radian: 81.
             int distance = static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-            int angle = static_cast<int>(std::atan2(static_cast<double>(dx), static_cast<double>(dy)) *
-                                         57.29747009277344 * 1.42424242);
+            double radians = dx == 0 && dy == 0 ? 1.0 : std::atan2(static_cast<double>(dx), static_cast<double>(dy));
+            int angle = static_cast<int>(radians * 57.29747009277344 * 1.42424242);
             st.tunnel[yy * SCREEN_W + x] = distance * 256 + angle;
         }
     return 1;
@@ -164,7 +170,8 @@ void credits_frame(pixmap* frame)
 
     bool rising = false;
     if (b <= 5) {
-        crossfade_pixels(st.work_strip->pixels, st.strip1->pixels, st.blank_strip->pixels, b * 0.2f, STRIP_W * STRIP_H);
+        crossfade_pixels(st.work_strip->pixels, st.strip1->pixels, st.blank_strip->pixels, static_cast<float>(b * 0.2),
+                         STRIP_W * STRIP_H);
         st.portrait_y = trunc_sat(b * 28.0 - 50);
         int n = trunc_sat(200 - b * 41.0);
         blur_rows(px + STRIP_ROW * SCREEN_W, st.work_strip->pixels, 2 * (n > 0 ? std::min(n, 200) : 0), STRIP_W, STRIP_H);

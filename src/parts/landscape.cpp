@@ -166,9 +166,10 @@ void landscape_frame(pixmap* frame)
     float beats = beats_since(st.part_start);
 
     if (st.intro) {
-        // 25.600000381469727 is 25.6 as a 32-bit float: 256 entries over 10 beats.
-        double m = beats * 25.600000381469727;
-        int n = m <= 0 ? 0 : (m > LAND_BLOCKS ? LAND_BLOCKS + 1 : static_cast<int>(m));
+        // 25.600000381469727 is 25.6 as a 32-bit float: 256 entries over 10 beats. The count is whole
+        // first; the drum begins once it passes 256, so a product of 256.5 is still a dissolve frame.
+        int n = trunc_sat(beats * 25.600000381469727);
+        if (n < 0) n = 0;
         if (n > LAND_BLOCKS) {
             n = LAND_BLOCKS;
             st.intro = false;

@@ -86,8 +86,9 @@ void zoom_background(pixmap* frame)
     for (int c = 0; c < W; ++c, s += step) cols[c] = std::clamp(trunc_sat(s), 0, W - 1);
     step = (st.zoom_y1 - st.zoom_y0) * STEP_Y, s = st.zoom_y0;
     for (int r = 0; r < H; ++r, s += step) rows[r] = std::clamp(trunc_sat(s), 0, H - 1);
+    const int64_t pitch = st.background->width;
     for (int r = 0; r < H; ++r) {
-        const uint32_t* src = st.background->pixels + rows[r] * W;
+        const uint32_t* src = st.background->pixels + rows[r] * pitch;
         uint32_t* dst = frame->pixels + r * W;
         for (int c = 0; c < W; ++c) {
             uint32_t p = src[cols[c]];
@@ -204,6 +205,14 @@ int morph_build_tables()
             st.cylinder[y * 256 + x] = cylinder_entry{static_cast<uint8_t>(k / 8), static_cast<uint8_t>(r)};
         }
     return 1;
+}
+
+uint8_t morph_ramp(int row, int v) { return st.ramp[std::clamp(row, 0, 254) * 256 + (v & 255)]; }
+
+morph_cylinder_entry morph_cylinder(int y, int x)
+{
+    const cylinder_entry& e = st.cylinder[(y & 255) * 256 + (x & 255)];
+    return {e.u, e.ramp};
 }
 
 float morph_factor(int n) { return st.morph_table[std::clamp(n, 0, 511)]; }
@@ -365,16 +374,16 @@ int morph_glyph_bytes_needed()
 namespace {
 
 // Spans of the key colour from row `start` towards row `end` (exclusive), each trunc(|b - a| + 1) pixels
-// from column trunc(a); the ends move by da and db a row.
+// from column trunc(a); the ends move by da and db a row. What lies outside the picture is not written.
 void fill_spans(pixmap* pic, int start, int end, double a, double b, double da, double db)
 {
     const int step = start < end ? 1 : -1;
     for (int y = start; y != end; y += step, a += da, b += db) {
-        if (y < 0 || y >= H) continue;
+        if (y < 0 || y >= pic->height) continue;
         int x0 = trunc_sat(a);
         int64_t count = trunc_sat(std::fabs(b - a) + 1);
-        int64_t x1 = std::min<int64_t>(static_cast<int64_t>(x0) + count, W);
-        uint32_t* row = pic->pixels + y * W;
+        int64_t x1 = std::min<int64_t>(static_cast<int64_t>(x0) + count, pic->width);
+        uint32_t* row = pic->pixels + static_cast<int64_t>(y) * pic->width;
         for (int64_t x = std::max(x0, 0); x < x1; ++x) row[x] = MORPH_KEY;
     }
 }
@@ -443,7 +452,10 @@ void morph_release()
 int morph_init()
 {
     morph_release();
-    if (!morph_build_tables()) return refuse("out of memory.");
+    if (!morph_build_tables()) {
+        morph_release();
+        return 0;
+    }
 
     st.bounce_pic = tga_load("LILPIC_B.TGA");
     st.background = tga_load("BGPIC2.TGA");
@@ -452,20 +464,25 @@ int morph_init()
     int glyph_size = 0;
     st.glyphs = io_load("GRTTXT.SCX", &glyph_size);
     if (!st.bounce_pic || !st.background || !st.roto_tex || !st.envmap || !st.glyphs) return refuse("Couldn't load..");
-    // The frame reads these at fixed places: refuse what would make it read outside them.
-    if (st.background->width != W || st.background->height != H) return refuse("BGPIC2.TGA must be 320 x 240.");
-    if (st.roto_tex->width != 256 || st.roto_tex->height != 256) return refuse("GBSCALE.TGA must be 256 x 256.");
-    if (st.envmap->width != 256 || st.envmap->height != 256) return refuse("ENVMAP.TGA must be 256 x 256.");
+    // Refuse only what the frame would read outside of. The background is copied as 76800 pixels and the
+    // zoom reads up to row 239, column 319 at the picture's own width; the textures are read as 65536
+    // texels, 256 a row; the text reads one glyph row past its lowest rectangle. Larger pictures are
+    // read in part; the bouncing picture is clipped to the frame whatever its size.
+    const int64_t bg_w = st.background->width, bg_pixels = bg_w * st.background->height;
+    if (bg_pixels < PIXELS || (H - 1) * bg_w + (W - 1) >= bg_pixels)
+        return refuse("BGPIC2.TGA is smaller than 320 x 240.");
+    if (static_cast<int64_t>(st.roto_tex->width) * st.roto_tex->height < 256 * 256)
+        return refuse("GBSCALE.TGA has fewer than 256 x 256 texels.");
+    if (static_cast<int64_t>(st.envmap->width) * st.envmap->height < 256 * 256)
+        return refuse("ENVMAP.TGA has fewer than 256 x 256 texels.");
     if (glyph_size < morph_glyph_bytes_needed()) return refuse("GRTTXT.SCX is too short for its text.");
-    // The picture bounces with its top between rows 74 and 134: it must end inside the band.
-    if (st.bounce_pic->height > BAND_TOP + BAND_ROWS - BOUNCE_LOWEST_ROW)
-        return refuse("LILPIC_B.TGA is too tall for its band.");
 
     st.shape1 = mesh_load("OBJ_1.V3O", ".\\");
     if (!st.shape1) return refuse("Couldn't load..");
     st.shape2 = mesh_load("OBJ_2.V3O", ".\\");
     if (!st.shape2) return refuse("Couldn't load..");
-    if (st.shape1->vertex_count != st.shape2->vertex_count) return refuse("OBJ_1.V3O and OBJ_2.V3O differ in vertices.");
+    // The morph reads as many vertices of the second shape as the first has; more are left unused.
+    if (st.shape2->vertex_count < st.shape1->vertex_count) return refuse("OBJ_2.V3O has fewer vertices than OBJ_1.V3O.");
     for (mesh* m : {st.shape1, st.shape2}) {
         mesh_center(m);
         mesh_normals(m);

@@ -18,6 +18,14 @@ constexpr int TWIST_TEX_W = 256, TWIST_TEX_ROWS = 128;
 
 // Builds the morph, twister sine, ramp and cylinder tables (no files); 0 when memory runs out.
 int morph_build_tables();
+// Ramp table entry: row 0..254 (0..127 black up to colour v, 128..254 from v up to nearly white).
+uint8_t morph_ramp(int row, int v);
+// Cylinder table entry at radius row y (0..255), screen offset x (0..255): a texture column and a ramp row
+// (ramp row 0: empty).
+struct morph_cylinder_entry {
+    int u, ramp;
+};
+morph_cylinder_entry morph_cylinder(int y, int x);
 // The morph factor for morph index n (0..511): 32 - sin(n * 2pi/128) * 44, from -12 to 76.
 float morph_factor(int n);
 // The morph index at t beats into the part: trunc(t as a 32-bit float * 10), kept within 0..511.
@@ -57,7 +65,7 @@ int morph_glyph_bytes_needed();
 struct morph_point {
     double x, y;
 };
-// Fills triangle a, b, c of a 320x240 picture with the key colour, row spans from a towards c and from b
+// Fills triangle a, b, c of a picture with the key colour, row spans from a towards c and from b
 // towards c; nothing when an edge spans less than one row. Pixels outside the picture are not written.
 void morph_fill_triangle(pixmap* picture, morph_point a, morph_point b, morph_point c);
 // The fan wipe: angle 0..64 sweeps from (0, 30) round to (212, 240) about (0, 239).
@@ -69,10 +77,10 @@ struct morph_wipe {
 // One step of the wipe on the picture; beats (since the wipe began) sets the angle of the next step.
 void morph_wipe_step(pixmap* picture, morph_wipe& wipe, double beats);
 
-// The bouncing picture's lowest top row: it bounces between rows 74 and 134 of the green-less band.
+// The bouncing picture's lowest top row (it bounces between rows 74 and 134) and the green-less band.
 constexpr int BOUNCE_LOWEST_ROW = 134, BAND_TOP = 60, BAND_ROWS = 120;
 // Clears the green of `rows` rows from BAND_TOP on.
 void morph_band(pixmap* frame, int rows);
-// Draws the bouncing picture with its top-left at (x, row), clipped to columns 0..319; pixels whose byte 0
-// is 255 are transparent.
+// Draws the bouncing picture with its top-left at (x, row), clipped to the frame; pixels whose byte 0 is
+// 255 are transparent.
 void morph_bounce(pixmap* frame, const pixmap* picture, int x, int row);

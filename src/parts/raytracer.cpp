@@ -80,6 +80,8 @@ void raytracer_bands(pixmap* frame, const pixmap* strip, float scroll)
     // The lower band starts 40 rows further down the picture, wrapped into it however low the picture is.
     int bottom = static_cast<int>(static_cast<double>(scroll) + 40.0);
     while (bottom > h - 1) bottom -= h;
+    // A scroll from a clock that ran backwards is negative: both bands still start inside the picture.
+    while (bottom < 0) bottom += h;
     if (top < 0 || top > h - 1) top = 0;
     for (int k = 0; k < TOP; ++k) {
         mem_copy32(frame->pixels + frame->rows[k] + 80, strip->pixels + strip->rows[top] + 80, W - 80);
@@ -144,9 +146,8 @@ void raytracer_frame(pixmap* frame)
     for (int y = 0; y < RT_IMAGE_H; ++y)
         mem_copy32(frame->pixels + frame->rows[y], st.small_image + y * RT_IMAGE_W, RT_IMAGE_W);
     raytracer_bands(frame, st.strip_pic, st.strip_scroll);
-    // Mark 4 also pulses the particle part's lights, which never take it: a firing from before this part
-    // began is dropped on its first frame, so the captions switch only on the marks of this part.
-    if (st.part_start == 0) sync_fired(MARK_ACCENT);
+    // Every firing of mark 4 not yet taken switches the caption, one from before this part included: the
+    // particle part's pulses only look at it, so the first frame here takes the last of them.
     if (sync_fired(MARK_ACCENT)) st.logo_choice = st.logo_choice ? 0 : 1;
     raytracer_logo(frame, st.logo_pic, st.logo_choice);
 

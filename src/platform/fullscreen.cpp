@@ -1,6 +1,9 @@
 // The full-screen display service: a desktop-sized window (or a plain window) showing a primary surface
 // held in a streaming texture, drawn scaled with its aspect kept onto black.
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -247,7 +250,9 @@ int plat_fs_window(int width, int height, const char* title, int full_screen)
 {
     if (plat_failing(PLAT_FAIL_FS_WINDOW) || !have_object || window || width <= 0 || height <= 0) return 0;
     full_screen_window = full_screen != 0;
-    Uint32 flags = SDL_WINDOW_SHOWN | (full_screen_window ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_ALWAYS_ON_TOP);
+    // Hidden until the primary surface exists: a renderer may have to make the window anew for its kind of
+    // drawing (OpenGL), and a full-screen mode is best taken before the window is first seen.
+    Uint32 flags = SDL_WINDOW_HIDDEN | (full_screen_window ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_ALWAYS_ON_TOP);
     const bool desktop_sized = full_screen_window && !page_takes_full_screen;
     int w = desktop_sized ? desktop.w : width, h = desktop_sized ? desktop.h : height;
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -319,6 +324,8 @@ int plat_fs_primary()
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);  // sharp pixels
+    SDL_ShowWindow(window);
+    if (exclusive_held) SDL_RaiseWindow(window);
     place_surface();
 
     // The surface starts black.
@@ -397,6 +404,28 @@ void plat_fs_pump(plat_event_handler handler)
 }
 
 int plat_fs_window_handle() { return window ? static_cast<int>(SDL_GetWindowID(window)) : 0; }
+
+int plat_fs_mouse_present()
+{
+    if (plat_failing(PLAT_FAIL_FS_MOUSE)) return 0;
+#if defined(__EMSCRIPTEN__)
+    return EM_ASM_INT({ return typeof matchMedia == 'function' && matchMedia('(any-pointer: fine)').matches ? 1 : 0; });
+#elif defined(__linux__)
+    // The kernel's list of input devices: a mouse has a "mouseN" handler ("H: Handlers=mouse0 event3").
+    std::FILE* f = std::fopen("/proc/bus/input/devices", "r");
+    if (!f) return 0;
+    char line[512];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "H: Handlers=", 12) == 0)
+            for (const char* p = std::strstr(line, "mouse"); p && !found; p = std::strstr(p + 1, "mouse"))
+                found = (p == line + 12 || p[-1] == ' ' || p[-1] == '=') && p[5] >= '0' && p[5] <= '9';
+    std::fclose(f);
+    return found ? 1 : 0;
+#else
+    return 1;  // no way to ask: a desktop is taken to have one
+#endif
+}
 
 unsigned plat_fs_holds()
 {

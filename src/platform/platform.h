@@ -217,7 +217,8 @@ void plat_fs_release();
 // non-zero; 1, or 0 without a display object.
 int plat_fs_enum_modes(int width, int height, int (*callback)(const plat_fs_mode& mode, void* user), void* user);
 // Opens the window: desktop-sized and borderless for full screen, else centred with a width x height
-// client area, always on top; the pointer hidden. 0 on failure.
+// client area, always on top; the pointer hidden. It is first shown with its primary surface, already in
+// the display mode, so one window appears once. 0 on failure.
 int plat_fs_window(int width, int height, const char* title, int full_screen);
 // Destroys the window.
 void plat_fs_window_destroy();
@@ -246,6 +247,9 @@ void plat_fs_wait_vblank();
 void plat_fs_pump(plat_event_handler handler);
 // The window's identifier; 0 without a window.
 int plat_fs_window_handle();
+// 1 when the system reports a mouse (on Linux a kernel input device with a mouse handler; in a browser a
+// fine pointer), else 0.
+int plat_fs_mouse_present();
 // What the service holds now: PLAT_FS_HOLDS_* bits (0 when everything is undone).
 enum { PLAT_FS_HOLDS_SERVICE = 1, PLAT_FS_HOLDS_OBJECT = 2, PLAT_FS_HOLDS_WINDOW = 4, PLAT_FS_HOLDS_EXCLUSIVE = 8,
        PLAT_FS_HOLDS_MODE = 16, PLAT_FS_HOLDS_PRIMARY = 32 };
@@ -260,6 +264,7 @@ enum plat_service {
     PLAT_FAIL_FS_START = 0x10, PLAT_FAIL_FS_INTERFACE = 0x20, PLAT_FAIL_FS_OBJECT = 0x40, PLAT_FAIL_FS_WINDOW = 0x80,
     PLAT_FAIL_FS_EXCLUSIVE = 0x100, PLAT_FAIL_FS_MODE = 0x200, PLAT_FAIL_FS_PRIMARY = 0x400,
     PLAT_FAIL_FS_FORMAT = 0x800, PLAT_FAIL_FS_LOCK = 0x1000,
+    PLAT_FAIL_FS_MOUSE = 0x2000,  // the system reports no mouse
 };
 // Services named in the mask fail from now on, as if the system had refused them.
 void plat_fail(unsigned mask);

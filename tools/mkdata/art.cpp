@@ -196,12 +196,15 @@ picture raytracer_captions()
             cairo_set_line_width(cr, 1.0);
             cairo_stroke(cr);
         };
+        // The caption of the lower rows is the one shown first: the part's first frame takes the mark 4
+        // that the particle part's last pulse left, and switches to it. Lower rows land at frame column
+        // 54 + x, upper ones at 109 + x: the title's plate sits at frame columns 111-309 either way.
         plate(2, 1, 198, 15);
-        cairo_set_source_rgb(cr, 1.0, 0.93, 0.80);
-        centred_text(cr, "SEA OF GLASS", "DejaVu Sans Bold 8", 101, 8.5, 3);
-        plate(2, 37, 258, 15);
         cairo_set_source_rgb(cr, 0.55, 0.92, 0.95);
-        centred_text(cr, "3200 rays a frame \u00b7 VESKO", "DejaVu Sans Bold 8", 131, 44.5, 1.5);
+        centred_text(cr, "3200 rays a frame \u00b7 VESKO", "DejaVu Sans Bold 8", 101, 8.5, 0.5);
+        plate(57, 37, 198, 15);
+        cairo_set_source_rgb(cr, 1.0, 0.93, 0.80);
+        centred_text(cr, "SEA OF GLASS", "DejaVu Sans Bold 8", 156, 44.5, 3);
     });
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
