@@ -9,7 +9,7 @@ loudness and filters bands. One row per part of the show script (src/common/mark
 
   S min/med/max   short-term loudness (EBU R128, 3 s windows lying inside the part), LUFS
   kick-pad        the loudest 50 ms of the kick stem over the median 50 ms of the pad stem, dB
-  lead 1-4k       share of the mix's 1-4 kHz energy that is lead and echo
+  lead 1-4k       share of the mix's 1-4 kHz energy that is the lead (both voices) and its echo
   pad 250-500     share of the mix's 250-500 Hz energy that is pads
   lo-mid/air      the mix's 250-500 Hz band over its 4-8 kHz band, dB
   L-R             left over right level of the mix, dB
@@ -37,7 +37,7 @@ BEAT = 4 * 6 * int(RATE * 2.5 / 156) / RATE
 STEMS = {
     "kick": {"kick"},
     "pads": {"pad"},
-    "lead": {"lead", "lead echo"},
+    "lead": {"lead", "lead double", "lead echo"},
 }
 BANDS = {
     "1-4k": "highpass=f=1000:poles=2,highpass=f=1000:poles=2,lowpass=f=4000:poles=2,lowpass=f=4000:poles=2",
@@ -56,6 +56,43 @@ def parts():
         out.append((name, beat * BEAT, (beat + int(beats)) * BEAT))
         beat += int(beats)
     return out
+
+
+def pattern_rows(data):
+    """Every row of the song in order, as a list of (note, instrument) per channel."""
+    header_size = struct.unpack_from("<I", data, 60)[0]
+    length, _, channels, patterns = struct.unpack_from("<HHHH", data, 64)
+    orders = data[80:80 + length]
+    pos = 60 + header_size
+    unpacked = []
+    for _ in range(patterns):
+        head, _, rows, packed = struct.unpack_from("<IBHH", data, pos)
+        body, i, cells = data[pos + head:pos + head + packed], 0, []
+        pos += head + packed
+        for _ in range(rows * channels):
+            cell = [0] * 5
+            if body[i] & 0x80:
+                mask, i = body[i], i + 1
+                for k in range(5):
+                    if mask & (1 << k):
+                        cell[k], i = body[i], i + 1
+            else:
+                cell, i = list(body[i:i + 5]), i + 5
+            cells.append((cell[0], cell[1]))
+        unpacked.append([cells[r * channels:(r + 1) * channels] for r in range(rows)])
+    return [row for o in orders for row in unpacked[o]]
+
+
+def lead_bars(data):
+    """How many bars the lead plays in, and how many of them differ (notes, rows and key offs)."""
+    names = [name for name, _ in instrument_samples(data)]
+    lead = names.index("lead") + 1
+    rows = pattern_rows(data)
+    channel = next(ch for row in rows for ch, (_, ins) in enumerate(row) if ins == lead)
+    bars = [tuple((r, rows[b + r][channel][0]) for r in range(16) if b + r < len(rows) and rows[b + r][channel][0])
+            for b in range(0, len(rows), 16)]
+    bars = [b for b in bars if any(note != 97 for _, note in b)]
+    return len(bars), len(set(bars))
 
 
 def instrument_samples(data):
@@ -183,6 +220,8 @@ def main():
               f"{total(('pads', '250-500')) / total(('mix', '250-500')):>11.0%} "
               f"{db(total(('mix', '250-500'))) - db(total(('mix', '4-8k'))):>10.1f} "
               f"{db(ll) - db(rr):>6.2f} {lr / math.sqrt(ll * rr):>5.2f}")
+    played, distinct = lead_bars(data)
+    print(f"lead: {played} bars with notes, {distinct} different")
     print(f"whole: integrated {integrated:.1f} LUFS, range {lra:.1f} LU, true peak {peak:.1f} dBFS")
     return 0
 
