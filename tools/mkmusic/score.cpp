@@ -366,9 +366,10 @@ const phrase theme_again = {
     {112, 3, pitch(E, 5), 0}, {115, 3, pitch(Cs, 5), 0}, {118, 2, pitch(E, 5), 0}, {120, 8, pitch(A, 5), VIB},
 };
 
-// The answer, over the lift loop at two bars a chord: the theme's 3-3-2 rhythm turned downwards (a fourth
-// and two steps down, where the theme climbs a fourth and two steps), each run a step lower than the last,
-// landing on a falling line of held notes F, E, D, C sharp; the second bar of each chord left to the echo.
+// The answer, over the lift loop at two bars a chord: the theme's 3-3-2 rhythm turned downwards (mostly a
+// fourth and two steps down, where the theme climbs a fourth and two steps), each run starting a step lower
+// than the last (D, C, B, A) and landing on a falling line of held notes F, E, D, C sharp; the second bar of
+// each chord left to the echo.
 const phrase answer = {
     {0, 3, pitch(D, 6), 0}, {3, 3, pitch(A, 5), 0}, {6, 2, pitch(G, 5), 0}, {8, 16, pitch(F, 5), VIB},
     {32, 3, pitch(C, 6), 0}, {35, 3, pitch(G, 5), 0}, {38, 2, pitch(F, 5), 0}, {40, 16, pitch(E, 5), VIB},
@@ -581,7 +582,7 @@ void compose(song& s, const std::vector<int>& part_start)
     section p1{s, part_start[1]};
     const loop main_loop{theme_chords, 1, 0};
     crash(p1, p1.row(0), 1.0);
-    pads(p1, pv, main_loop, 0, 16, 0.9, 0.9);
+    pads(p1, pv, main_loop, 0, 16, 0.8, 0.8);
     drums(p1, 0, 15, FOUR, 1.0);
     arpeggio(p1, main_loop, 0, 16, 0.6, 0.6, 4, 5);
     play_lead(s, p1.row(0), theme, 1.0, 0.55);
@@ -598,7 +599,7 @@ void compose(song& s, const std::vector<int>& part_start)
     riser_into(p1, p1.row(20), 1.0);
     crash(p1, p1.row(20), 1.0);
     const loop second{theme_chords, 1, 20};
-    pads(p1, pv, second, 20, 28, 0.95, 0.95);
+    pads(p1, pv, second, 20, 28, 0.85, 0.85);
     drums(p1, 20, 27, FOUR, 1.0);
     arpeggio(p1, second, 20, 28, 0.6, 0.6, 2, 5);
     play_lead(s, p1.row(20), stabs(cut(theme, 0, 64)), 0.9, 0.5);
@@ -636,8 +637,8 @@ void compose(song& s, const std::vector<int>& part_start)
     // statement), sparse bass, the pluck in eighths.
     section p3{s, part_start[3]};
     const loop slow{theme_chords, 2, 0};
-    pads(p3, pv, slow, 0, 15, 0.75, 0.75);
-    drums(p3, 0, 14, HALF, 0.6);
+    pads(p3, pv, slow, 0, 15, 0.65, 0.65);
+    drums(p3, 0, 14, HALF, 0.75);
     arpeggio(p3, slow, 0, 15, 0.55, 0.55, 2);
     play_lead(s, p3.row(0), augment(cut(theme, 0, 64)), 0.7, 0.6);
     play_lead(s, p3.row(8), augment(cut(theme_again, 64, 112)), 0.7, 0.6);
@@ -651,8 +652,8 @@ void compose(song& s, const std::vector<int>& part_start)
     const loop broad{lift, 2, 0};
     const loop fading{{Dm}, 1, 16};
     crash(p4, p4.row(0), 0.9);
-    pads(p4, pv, broad, 0, 16, 1.0, 0.6);
-    pads(p4, pv, fading, 16, 21, 0.6, 0.4);
+    pads(p4, pv, broad, 0, 16, 0.9, 0.55);
+    pads(p4, pv, fading, 16, 21, 0.55, 0.4);
     drums(p4, 0, 8, FOUR, 0.85);
     drums(p4, 8, 12, HATS, 0.5);
     play_lead(s, p4.row(0), answer, 1.0, 0.6);
