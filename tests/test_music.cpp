@@ -18,6 +18,7 @@
 #include "shell/shell.h"
 #include "shell/show.h"
 #include "common/sync.h"
+#include "harmony.h"
 #include "xm.h"
 
 namespace {
@@ -304,5 +305,53 @@ TEST(Music, ConfiguredOutputIsUsedOnlyWithoutDetection)
             },
             ::testing::ExitedWithCode(0), "")
             << "detect " << c.detect << (c.none ? ", no sound chosen" : ", a device chosen");
+    }
+}
+
+namespace {
+
+// A few rows of three channels (0 lead, 1 pad, 2 bass) for the builder's check of held lead notes.
+struct cell_at {
+    int channel, row, note, volume;  // volume 0..64, or -1 for none; note 0 for none
+};
+struct clash_case {
+    const char* name;
+    std::vector<cell_at> cells;
+    std::vector<int> clash_rows;  // the first row of each clash found
+};
+
+constexpr int B4 = 60, C4 = 49, Cs6 = 74, D2 = 27, D5 = 63, E5 = 65, F4 = 54, F5 = 66, A3 = 46, OFF = xm::KEY_OFF;
+
+const clash_case clash_cases[] = {
+    {"held B over C", {{0, 0, B4, -1}, {0, 8, OFF, -1}, {1, 0, C4, -1}}, {0}},
+    {"held D over D minor", {{0, 0, D5, -1}, {1, 0, F4, -1}, {2, 0, D2, -1}}, {}},
+    {"a whole tone apart", {{0, 0, E5, -1}, {2, 0, D2, -1}}, {}},
+    {"a semitone and octaves apart", {{0, 0, Cs6, -1}, {2, 0, D2, -1}}, {0}},
+    {"a passing note of three rows", {{0, 0, E5, -1}, {0, 3, F5, -1}, {1, 0, F4, -1}}, {}},
+    {"the same note struck twice, two rows each", {{0, 0, B4, -1}, {0, 2, B4, -1}, {0, 4, OFF, -1}, {1, 0, C4, -1}}, {}},
+    {"a pad gliding onto a clash late in the held note", {{0, 0, B4, -1}, {0, 8, OFF, -1}, {1, 0, A3, -1}, {1, 6, C4, -1}}, {6}},
+    {"the bass keyed off before the lead", {{0, 4, B4, -1}, {2, 0, C4 - 24, -1}, {2, 4, OFF, -1}}, {}},
+    {"a pad at volume zero", {{0, 4, B4, -1}, {1, 0, C4, -1}, {1, 4, 0, 0}}, {}},
+    {"a pad brought back by its volume", {{0, 4, B4, -1}, {1, 0, C4, -1}, {1, 4, 0, 0}, {1, 10, 0, 40}}, {10}},
+};
+
+} // namespace
+
+// The music builder refuses a lead note of four rows or more a semitone from a pad or bass note sounding
+// with it, and lets passing notes, whole tones and silenced notes through.
+TEST(Music, HeldLeadNotesASemitoneFromTheHarmonyAreFound)
+{
+    for (const clash_case& c : clash_cases) {
+        SCOPED_TRACE(c.name);
+        constexpr int channels = 3;
+        std::vector<xm::cell> cells(16 * channels);
+        for (const cell_at& a : c.cells) {
+            xm::cell& cell = cells[static_cast<size_t>(a.row * channels + a.channel)];
+            cell.note = static_cast<uint8_t>(a.note);
+            if (a.volume >= 0) cell.volume = static_cast<uint8_t>(0x10 + a.volume);
+        }
+        std::vector<int> rows;
+        for (const harmony::clash& k : harmony::held_clashes(cells, channels, {0}, {1, 2})) rows.push_back(k.row);
+        EXPECT_EQ(rows, c.clash_rows);
     }
 }

@@ -36,6 +36,26 @@ std::vector<double> cycle(int length, const std::vector<double>& harmonics)
     return v;
 }
 
+// v through tanh, driven so that its peak meets tanh(drive).
+std::vector<double> soft_clip(std::vector<double> v, double drive)
+{
+    double top = 1e-9;
+    for (double x : v) top = std::max(top, std::fabs(x));
+    for (double& x : v) x = std::tanh(drive * x / top);
+    return v;
+}
+
+// The sine amplitudes of the first n harmonics of one cycle (an odd waveform has no others).
+std::vector<double> harmonics_of(const std::vector<double>& v, int n)
+{
+    std::vector<double> h(static_cast<size_t>(n) + 1, 0.0);
+    size_t len = v.size();
+    for (int k = 1; k <= n; ++k)
+        for (size_t i = 0; i < len; ++i)
+            h[static_cast<size_t>(k)] += 2.0 / static_cast<double>(len) * v[i] * std::sin(2 * pi * k * static_cast<double>(i) / static_cast<double>(len));
+    return h;
+}
+
 std::vector<double> saw_harmonics(int n, double tilt = 1.0)
 {
     std::vector<double> h(static_cast<size_t>(n) + 1, 0.0);
@@ -43,10 +63,15 @@ std::vector<double> saw_harmonics(int n, double tilt = 1.0)
     return h;
 }
 
+// A pulse of the given duty cycle, its harmonics tapered by Lanczos' sigma factors so that the band-limited
+// edges do not ring: no overshoot to lift the peak over the body of the wave.
 std::vector<double> pulse_harmonics(int n, double duty)
 {
     std::vector<double> h(static_cast<size_t>(n) + 1, 0.0);
-    for (int k = 1; k <= n; ++k) h[static_cast<size_t>(k)] = std::sin(pi * k * duty) / k;
+    for (int k = 1; k <= n; ++k) {
+        double x = pi * k / (n + 1);
+        h[static_cast<size_t>(k)] = std::sin(pi * k * duty) / k * std::sin(x) / x;
+    }
     return h;
 }
 
@@ -123,22 +148,25 @@ std::vector<xm::instrument> instruments()
 {
     std::vector<xm::instrument> list;
 
-    // Kick: a click, then a sine falling from 160 to 48 Hz with a tail that fades to zero.
-    std::vector<double> kick = seconds_of(0.42);
+    // Kick: a click, then a sine falling from 170 to 46 Hz that holds its strength for 35 ms before it decays,
+    // driven into a soft clip so the short body carries more weight for its peak; the tail fades to zero.
+    std::vector<double> kick = seconds_of(0.28);
     double phase = 0;
     high_pass click_hp(2500);
     for (size_t i = 0; i < kick.size(); ++i) {
         double t = static_cast<double>(i) / RATE;
-        double f = 48 + 112 * std::exp(-t * 32);
+        double f = 46 + 124 * std::exp(-t * 30);
         phase += 2 * pi * f / RATE;
-        double body = std::sin(phase) * std::exp(-t * 7.5);
-        double click = click_hp(noise()) * std::exp(-t * 900) * 0.9 + std::sin(2 * pi * 1800 * t) * std::exp(-t * 500) * 0.35;
+        double strength = std::exp(-std::max(0.0, t - 0.035) * 16);
+        double body = std::tanh(3.0 * std::sin(phase) * strength) / std::tanh(3.0);
+        double click = click_hp(noise()) * std::exp(-t * 900) * 0.8 + std::sin(2 * pi * 1800 * t) * std::exp(-t * 500) * 0.3;
         kick[i] = body + click;
     }
-    fade_end(kick, 0.12);
+    fade_end(kick, 0.08);
     list.push_back(one_shot("kick", kick, MIX_VOLUME[KICK], 128));
 
-    // Snare: two tonal modes under bright noise that carries it through the mix.
+    // Snare: two tonal modes under bright noise that carries it through the mix, through a soft clip that
+    // takes the noise's stray peaks off.
     std::vector<double> snare = seconds_of(0.3);
     high_pass snare_hp(1200);
     low_pass snare_lp(9000);
@@ -148,6 +176,7 @@ std::vector<xm::instrument> instruments()
         double rattle = snare_lp(snare_hp(noise())) * std::exp(-t * 15);
         snare[i] = body * 0.55 + rattle * 1.3;
     }
+    snare = soft_clip(snare, 2.0);
     fade_end(snare, 0.05);
     list.push_back(one_shot("snare", snare, MIX_VOLUME[SNARE], 124));
 
@@ -175,6 +204,7 @@ std::vector<xm::instrument> instruments()
         double bursts = t < 0.03 ? std::exp(-std::fmod(t, 0.01) * 400) : std::exp(-(t - 0.03) * 14);
         clap[i] = clap_lp(clap_hp(noise())) * bursts;
     }
+    clap = soft_clip(clap, 2.0);
     fade_end(clap, 0.04);
     list.push_back(one_shot("clap", clap, MIX_VOLUME[CLAP], 64));
 
@@ -189,13 +219,17 @@ std::vector<xm::instrument> instruments()
     fade_end(crash, 0.3);
     list.push_back(one_shot("crash", crash, MIX_VOLUME[CRASH], 56));
 
-    // Bass: a bright saw with a touch of square, one sample per octave.
+    // Bass: a bright saw with a touch of square, through a soft clip (more weight for its peak), one sample
+    // per octave.
     xm::instrument bass = keyed(
         "bass",
         [](int n) {
-            std::vector<double> h = saw_harmonics(n, 1.0);
-            for (size_t k = 1; k < h.size(); k += 2) h[k] += 0.4 / static_cast<double>(k);
-            return h;
+            static const std::vector<double> all = [] {
+                std::vector<double> h = saw_harmonics(60, 1.0);
+                for (size_t k = 1; k < h.size(); k += 2) h[k] += 0.4 / static_cast<double>(k);
+                return harmonics_of(soft_clip(cycle(2048, h), 1.8), 60);
+            }();
+            return std::vector<double>(all.begin(), all.begin() + n + 1);
         },
         60, 15000, MIX_VOLUME[BASS], 128);
     bass.volume_envelope = {{{0, 64}, {4, 56}, {24, 44}, {120, 36}}, 3};
@@ -203,51 +237,75 @@ std::vector<xm::instrument> instruments()
     list.push_back(bass);
 
     // Pad: five saws in one long loop (400, 401 and 399 cycles, an octave at 800 and a fifth above it)
-    // beating slowly against each other.
+    // beating slowly against each other; one sample per octave, each through a two-pole high pass at
+    // 200 Hz taken at the middle of its octave, so the pads leave the low mids to the bass and the kick.
     constexpr int PAD_LENGTH = 40000;
-    std::vector<double> pad(PAD_LENGTH, 0.0);
-    struct voice {
-        int cycles, harmonics;
-        double level;
-    };
-    for (voice v : {voice{400, 22, 1.0}, voice{401, 22, 0.9}, voice{399, 22, 0.9}, voice{802, 9, 0.35},
-                    voice{1199, 6, 0.18}}) {
-        std::vector<double> h = saw_harmonics(v.harmonics, 1.25);
-        double offset = v.cycles * 0.37;
-        for (size_t i = 0; i < pad.size(); ++i)
-            for (size_t k = 1; k < h.size(); ++k)
-                pad[i] += v.level * h[k] *
-                          std::sin(2 * pi * static_cast<double>(k) * (v.cycles * static_cast<double>(i) / PAD_LENGTH + offset));
+    constexpr double PAD_PITCH = RATE * 400 / PAD_LENGTH;
+    std::vector<std::vector<double>> pads;
+    for (int octave = 3; octave <= 5; ++octave) {
+        double middle = 261.63 * std::pow(2.0, octave - 4 + 0.5);
+        std::vector<double> pad(PAD_LENGTH, 0.0);
+        struct voice {
+            int cycles, harmonics;
+            double level;
+        };
+        for (voice v : {voice{400, 22, 1.0}, voice{401, 22, 0.9}, voice{399, 22, 0.9}, voice{802, 9, 0.35},
+                        voice{1199, 6, 0.18}}) {
+            std::vector<double> h = saw_harmonics(v.harmonics, 1.25);
+            double offset = v.cycles * 0.37;
+            for (size_t k = 1; k < h.size(); ++k) {
+                double x = std::pow(middle * k * v.cycles / 400 / 200.0, 2);
+                double a = v.level * h[k] * x / std::sqrt(1 + x * x);
+                for (size_t i = 0; i < pad.size(); ++i)
+                    pad[i] += a * std::sin(2 * pi * static_cast<double>(k) * (v.cycles * static_cast<double>(i) / PAD_LENGTH + offset));
+            }
+        }
+        pads.push_back(std::move(pad));
     }
+    // One scale for the three, so the high pass stays heard.
+    auto top = [](const std::vector<double>& v) {
+        double t = 0;
+        for (double x : v) t = std::max(t, std::fabs(x));
+        return t;
+    };
+    double loudest = 0;
+    for (const std::vector<double>& pad : pads) loudest = std::max(loudest, top(pad));
     xm::instrument pad_ins;
     pad_ins.name = "pad";
-    {
+    for (const std::vector<double>& pad : pads) {
         xm::sample s;
-        s.data = to16(pad);
+        s.data = to16(pad, 30000.0 * top(pad) / loudest);
         s.loop_length = PAD_LENGTH;
         s.volume = MIX_VOLUME[PAD];
-        xm::tune(s, RATE, RATE * 400 / PAD_LENGTH);
+        xm::tune(s, RATE, PAD_PITCH);
         pad_ins.samples.push_back(std::move(s));
     }
+    // Octaves below 3 take the lowest sample, above 5 the highest.
+    for (int octave = 0; octave < 8; ++octave)
+        for (int k = 0; k < 12; ++k) pad_ins.key_map.push_back(static_cast<uint8_t>(std::clamp(octave, 3, 5) - 3));
     pad_ins.volume_envelope = {{{0, 0}, {10, 48}, {30, 64}, {80, 58}}, 3};
     pad_ins.fadeout = 500;
     list.push_back(pad_ins);
 
-    // Lead: a pulse, its echo a darker copy panned to the other side.
-    auto lead_harmonics = [](int n) { return pulse_harmonics(n, 0.3); };
-    xm::instrument lead = keyed("lead", lead_harmonics, 40, 16000, MIX_VOLUME[LEAD], 168);
+    // Lead: a pulse, tuned five cents flat on the left; its double, a slightly wider pulse five cents sharp on
+    // the right; its echo a darker copy.
+    auto detune = [](xm::instrument& ins, int finetune) {
+        for (xm::sample& s : ins.samples) s.finetune = static_cast<int8_t>(std::clamp(s.finetune + finetune, -128, 127));
+    };
+    xm::instrument lead = keyed(
+        "lead", [](int n) { return pulse_harmonics(n, 0.3); }, 40, 16000, MIX_VOLUME[LEAD], 128 - LEAD_SPREAD);
     lead.volume_envelope = {{{0, 44}, {3, 64}, {16, 52}, {100, 46}}, 3};
     lead.fadeout = 1400;
+    detune(lead, -6);
     list.push_back(lead);
     xm::instrument echo = keyed(
-        "lead echo", [](int n) { return pulse_harmonics(std::max(1, n / 2), 0.3); }, 20, 9000, MIX_VOLUME[ECHO], 40);
+        "lead echo", [](int n) { return pulse_harmonics(std::max(1, n / 2), 0.3); }, 20, 9000, MIX_VOLUME[ECHO], 128 - STEREO_SPREAD);
     echo.volume_envelope = lead.volume_envelope;
     echo.fadeout = 1400;
     list.push_back(echo);
 
-    xm::instrument pluck = keyed("pluck", [](int n) { return saw_harmonics(n, 1.3); }, 30, 14000, MIX_VOLUME[PLUCK], 72);
+    xm::instrument pluck = keyed("pluck", [](int n) { return saw_harmonics(n, 1.3); }, 30, 14000, MIX_VOLUME[PLUCK], 128 + STEREO_SPREAD);
     pluck.volume_envelope = {{{0, 64}, {6, 34}, {20, 14}, {60, 0}}, -1};
-    pluck.panning_envelope = {{{0, 24}, {30, 40}}, -1};
     list.push_back(pluck);
 
     xm::instrument sub = keyed("sub drone", [](int) { return std::vector<double>{0, 1, 0.12, 0.04}; }, 3, 1e9, MIX_VOLUME[SUB], 128);
@@ -268,5 +326,12 @@ std::vector<xm::instrument> instruments()
     }
     fade_end(riser, 0.01);
     list.push_back(one_shot("riser", riser, MIX_VOLUME[RISER], 128));
+
+    xm::instrument lead_double = keyed(
+        "lead double", [](int n) { return pulse_harmonics(n, 0.34); }, 40, 16000, MIX_VOLUME[LEAD_DOUBLE], 128 + LEAD_SPREAD);
+    lead_double.volume_envelope = lead.volume_envelope;
+    lead_double.fadeout = lead.fadeout;
+    detune(lead_double, 6);
+    list.push_back(lead_double);
     return list;
 }

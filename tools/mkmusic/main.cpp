@@ -2,8 +2,10 @@
 // channel of their own, written as an XM file.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "harmony.h"
 #include "instruments.h"
 #include "score.h"
 #include "xm.h"
@@ -19,6 +21,35 @@ xm::pattern cut(song& s, int first, int last)
     return pat;
 }
 
+std::string note_name(int n)
+{
+    static const char* names[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+    return names[(n - 1) % 12] + std::to_string((n - 1) / 12);
+}
+
+const char* channel_name(int ch)
+{
+    switch (ch) {
+    case CH_LEAD: return "lead";
+    case CH_ECHO: return "echo";
+    case CH_BASS: return "bass";
+    case CH_SUB: return "sub";
+    default: return "pad";
+    }
+}
+
+// Prints every held lead note a semitone from the harmony under it; true when there is none.
+bool in_step(song& s)
+{
+    std::vector<harmony::clash> found = harmony::held_clashes(
+        s.cells, CHANNELS, {CH_LEAD, CH_ECHO}, {CH_PAD1, CH_PAD2, CH_PAD3, CH_BASS, CH_SUB});
+    for (const harmony::clash& c : found)
+        std::fprintf(stderr, "row %d (%.1f s): %s %s held against %s %s\n", c.row, c.row * 6 * 2.5 / SHOW_BPM,
+                     channel_name(c.lead_channel), note_name(c.lead_note).c_str(), channel_name(c.other_channel),
+                     note_name(c.other_note).c_str());
+    return found.empty();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -29,6 +60,10 @@ int main(int argc, char** argv)
     }
     std::vector<int> part_start;
     song s = compose_song(&part_start);
+    if (!in_step(s)) {
+        std::fprintf(stderr, "mkmusic: held lead notes a semitone from the harmony\n");
+        return 1;
+    }
 
     // Each part starts a pattern of its own, so the music can start at any part; patterns are 64 rows,
     // with a shorter one ending a part that is not a whole number of them. The closing bars come last.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "harmony.h"
 #include "instruments.h"
 
 namespace {
@@ -28,6 +29,13 @@ struct chord {
     int root;  // semitone
     bool minor;
     int tone(int i) const { return root + (i == 0 ? 0 : i == 1 ? (minor ? 3 : 4) : 7); }  // i: 0 root, 1 third, 2 fifth
+    bool has(int p) const
+    {
+        for (int i = 0; i < 3; ++i)
+            if ((p - tone(i)) % 12 == 0) return true;
+        return false;
+    }
+    bool operator==(const chord&) const = default;
 };
 const chord Dm{D, true}, Bbmaj{Bb, false}, Fmaj{F, false}, Cmaj{C, false}, Gm{G, true}, Gmaj{G, false},
     Amaj{A, false};
@@ -35,18 +43,45 @@ const chord Dm{D, true}, Bbmaj{Bb, false}, Fmaj{F, false}, Cmaj{C, false}, Gm{G,
 // The main eight bars: i-VI-III-VII, then i-VI and a Dorian IV (G major, its B natural) to the dominant.
 const std::vector<chord> theme_chords = {Dm, Bbmaj, Fmaj, Cmaj, Dm, Bbmaj, Gmaj, Amaj};
 const std::vector<chord> tension = {Dm, Gm, Bbmaj, Amaj};
+// The answer's loop: the Dorian C and G major between the tonic and the dominant.
 const std::vector<chord> lift = {Dm, Cmaj, Gmaj, Amaj};
 
-const chord& chord_at(const std::vector<chord>& prog, int bars_per_chord, int bar)
-{
-    return prog[static_cast<size_t>((bar / bars_per_chord) % static_cast<int>(prog.size()))];
-}
+// A chord loop placed in a section: each chord lasts bars_per_chord bars and the loop begins at bar `first`,
+// so a phrase written over the loop's first chord goes to that bar.
+struct loop {
+    std::vector<chord> chords;
+    int bars_per_chord = 1;
+    int first = 0;
+    const chord& at(int bar) const
+    {
+        int n = static_cast<int>(chords.size()), k = bar - first;
+        int i = k >= 0 ? k / bars_per_chord : -((-k + bars_per_chord - 1) / bars_per_chord);
+        return chords[static_cast<size_t>((i % n + n) % n)];
+    }
+};
 
 struct section {
     song& s;
     int start;  // first row
     int row(int bar, int r = 0) const { return start + bar * ROWS_PER_BAR + r; }
 };
+
+bool semitone_apart(int a, int b)
+{
+    int d = ((a - b) % 12 + 12) % 12;
+    return d == 1 || d == 11;
+}
+
+// The pitch a channel sounds at a row, read back from the notes written so far; -1 when silent.
+int sounding(song& s, int ch, int row)
+{
+    for (int r = row; r >= 0; --r) {
+        const xm::cell& c = s.at(r, ch);
+        if (c.note == xm::KEY_OFF) return -1;
+        if (c.note) return c.note - 1;
+    }
+    return -1;
+}
 
 // ---- Pads: three voices that glide to the nearest tones of each new chord instead of retriggering.
 
@@ -78,13 +113,14 @@ std::vector<int> nearest_voicing(const chord& c, const pad_voices& v)
     return best;
 }
 
-// Pads over bars from..to, their level moving from f0 to f1 of the mix.
-void pads(section x, pad_voices& v, const std::vector<chord>& prog, int bars_per_chord, int from, int to, double f0,
-          double f1)
+// Pads over bars from..to, following the loop, their level moving from f0 to f1 of the mix. The lowest
+// voice, the one the high pass thins most, sits in the middle, the two above it left and right.
+void pads(section x, pad_voices& v, const loop& l, int from, int to, double f0, double f1)
 {
-    static const int pan[3] = {0x18, 0xE8, 0x50};
-    for (int bar = from; bar < to; bar += bars_per_chord) {
-        std::vector<int> p = nearest_voicing(chord_at(prog, bars_per_chord, bar), v);
+    static const int pan[3] = {0x80, 0x08, 0xF8};
+    for (int bar = from; bar < to; ++bar) {
+        if (bar > from && l.at(bar) == l.at(bar - 1)) continue;
+        std::vector<int> p = nearest_voicing(l.at(bar), v);
         double f = f0 + (f1 - f0) * (bar - from) / std::max(1, to - from - 1);
         for (int i = 0; i < 3; ++i) {
             int row = x.row(bar), ch = CH_PAD1 + i;
@@ -118,14 +154,30 @@ void pad_fade(song& s, int first, int last, double f0, double f1, int every = 2)
 
 enum bass_style { DRIVE, SPARSE, PULSE };
 
-void bassline(section x, const std::vector<chord>& prog, int bars_per_chord, int from, int to, bass_style style, double f)
+// The note leading the bass from chord c into the next: a semitone from the side it comes from, or, where
+// that would rub against the lead on the last two rows of the bar, the fifth below the next root.
+int approach_note(song& s, const chord& c, const chord& next, int bar_row)
+{
+    int to = pitch(next.root, 2);
+    for (int p : {to + (next.root >= c.root ? -1 : 1), to - 5}) {
+        bool rubs = false;
+        for (int r = 14; r < 16; ++r) {
+            int lead = sounding(s, CH_LEAD, bar_row + r);
+            rubs = rubs || (lead >= 0 && semitone_apart(lead, p));
+        }
+        if (!rubs) return p;
+    }
+    return pitch(c.root, 2);
+}
+
+// The bass over bars from..to; written after the lead, whose notes its approach notes step around.
+void bassline(section x, const loop& l, int from, int to, bass_style style, double f)
 {
     for (int bar = from; bar < to; ++bar) {
-        const chord& c = chord_at(prog, bars_per_chord, bar);
-        const chord& next = chord_at(prog, bars_per_chord, bar + 1);
+        const chord& c = l.at(bar);
+        const chord& next = l.at(bar + 1);
         int root = pitch(c.root, 2);
-        bool changes = (bar + 1) % bars_per_chord == 0 && next.root != c.root;
-        int approach = pitch(next.root, 2) + (next.root >= c.root ? -1 : 1);
+        bool changes = bar + 1 < to && !(next == c);
         std::vector<int> rows;
         switch (style) {
         case DRIVE: rows = bar % 4 == 3 ? std::vector<int>{0, 3, 6, 8, 10, 11, 12, 14} : std::vector<int>{0, 3, 6, 8, 10, 12, 14}; break;
@@ -137,7 +189,7 @@ void bassline(section x, const std::vector<chord>& prog, int bars_per_chord, int
             if (style == DRIVE && (r == 6 || r == 12)) p += 12;
             if (style == SPARSE && r == 10) p = pitch(c.tone(2), 2);
             if (style == SPARSE && r == 14) p += 12;
-            if (r == 14 && changes && style != SPARSE) p = approach;
+            if (r == 14 && changes && style != SPARSE) p = approach_note(x.s, c, next, x.row(bar));
             double g = r % 4 == 0 ? 0.85 : (r % 2 ? 0.8 : 1.0);  // under the kick on the beat
             x.s.play(x.row(bar, r), CH_BASS, xm_note(p), BASS, level(BASS, f * g));
         }
@@ -172,7 +224,7 @@ void drums(section x, int from, int to, drum_style style, double f)
                 if (r == 6 || r == 9 || r == 15) ghost = 0.3;
                 break;
             case HALF:
-                kick = r == 0 || (bar % 2 && r == 11) || (turn && r == 6);
+                kick = r == 0 || (bar % 2 && r == 10) || (turn && r == 6);  // with the bass on rows 0 and 10
                 snare = r == 8;
                 if (turn && (r == 13 || r == 15)) ghost = 0.25;
                 break;
@@ -225,30 +277,47 @@ void clap(section x, int row, double f) { hit(x, row, CH_PERC, CLAP, f); }
 // The riser ends exactly on `row` (it lasts eight beats).
 void riser_into(section x, int row, double f) { hit(x, row - 8 * ROWS_PER_BEAT, CH_RISER, RISER, f); }
 
-void drone(section x, int from, int to, double f)
+// The sub drone, for where the driving bass rests: D1 under every chord holding a D, else the chord's root
+// an octave below the bass, gliding from one to the next; it glides on from a drone still sounding and,
+// unless `release` is false, stops at the end of bar to-1.
+void drone(section x, const loop& l, int from, int to, double f, bool release = true)
 {
-    x.s.play(x.row(from), CH_SUB, xm_note(pitch(D, 1)), SUB, level(SUB, f));
-    x.s.off(x.row(to) - 1, CH_SUB);
+    int last = sounding(x.s, CH_SUB, x.row(from) - 1);
+    for (int bar = from; bar < to; ++bar) {
+        const chord& c = l.at(bar);
+        int p = c.has(D) ? pitch(D, 1) : pitch(c.root, 1);
+        if (last < 0) {
+            x.s.play(x.row(bar), CH_SUB, xm_note(p), SUB, level(SUB, f));
+        } else if (p != last) {
+            x.s.play(x.row(bar), CH_SUB, xm_note(p), 0);
+            x.s.effect(x.row(bar), CH_SUB, FX_PORTA, 0x10);
+        }
+        last = p;
+    }
+    if (release) x.s.off(x.row(to) - 1, CH_SUB);
 }
+
+// Panning for the n-th note of a part that goes from side to side, starting on the left.
+int side(int n) { return n % 2 ? 128 + STEREO_SPREAD : 128 - STEREO_SPREAD; }
 
 // ---- Arpeggio: a pluck running up and down the chord, sixteenths or eighths.
 
-void arpeggio(section x, const std::vector<chord>& prog, int bars_per_chord, int from, int to, double f0, double f1,
-              int step, int octave = 4)
+void arpeggio(section x, const loop& l, int from, int to, double f0, double f1, int step, int octave = 4)
 {
     static const int shape[] = {0, 1, 2, 3, 4, 3, 2, 1, 0, 2, 1, 3, 2, 4, 3, 1};
     for (int bar = from; bar < to; ++bar) {
-        const chord& c = chord_at(prog, bars_per_chord, bar);
+        const chord& c = l.at(bar);
         double f = f0 + (f1 - f0) * (bar - from) / std::max(1, to - from - 1);
         for (int r = 0, i = 0; r < 16; r += step, ++i) {
             int k = shape[(i + bar) % 16];
             int p = pitch(c.tone(k % 3), octave) + 12 * (k / 3);
             x.s.play(x.row(bar, r), CH_ARP, xm_note(p), PLUCK, level(PLUCK, f * (r % 4 ? 0.75 : 1.0)));
+            x.s.effect(x.row(bar, r), CH_ARP, FX_PAN, side(r / 4 + 1));  // a side a beat
         }
     }
 }
 
-// ---- Lead: phrases of notes with their own lengths, slides and vibrato, echoed on the other side.
+// ---- Lead: phrases of notes with their own lengths, slides and vibrato, echoed from side to side.
 
 enum { SLIDE = 1, VIB = 2 };
 struct tone {
@@ -276,6 +345,66 @@ const phrase theme = {
     {112, 6, pitch(E, 5), SLIDE}, {118, 2, pitch(D, 5), 0}, {120, 8, pitch(Cs, 5), VIB},
 };
 
+// The theme's second statement: the same opening bar, then arpeggios through the chords, a higher peak (D6)
+// and an ending on the dominant's A, held.
+const phrase theme_again = {
+    // Dm: the opening as before
+    {0, 3, pitch(A, 4), 0}, {3, 3, pitch(D, 5), 0}, {6, 2, pitch(E, 5), 0}, {8, 6, pitch(F, 5), 0}, {14, 2, pitch(E, 5), 0},
+    // Bb: down its arpeggio to a held D
+    {16, 3, pitch(F, 5), 0}, {19, 3, pitch(D, 5), 0}, {22, 2, pitch(Bb, 4), 0}, {24, 6, pitch(D, 5), 0}, {30, 2, pitch(F, 5), 0},
+    // F: from the top down to C
+    {32, 3, pitch(A, 5), 0}, {35, 3, pitch(G, 5), 0}, {38, 2, pitch(F, 5), 0}, {40, 6, pitch(C, 5), 0}, {46, 2, pitch(A, 4), 0},
+    // C: up its arpeggio, settling on E
+    {48, 3, pitch(C, 5), 0}, {51, 3, pitch(E, 5), 0}, {54, 2, pitch(G, 5), 0}, {56, 8, pitch(E, 5), VIB},
+    // Dm: the climb
+    {64, 3, pitch(A, 4), 0}, {67, 3, pitch(D, 5), 0}, {70, 2, pitch(E, 5), 0}, {72, 4, pitch(F, 5), 0}, {76, 2, pitch(G, 5), 0}, {78, 2, pitch(A, 5), 0},
+    // Bb: the peak, a third higher than the first time
+    {80, 6, pitch(D, 6), 0}, {86, 2, pitch(C, 6), 0}, {88, 8, pitch(Bb, 5), VIB},
+    // G major: falling through the B natural to D
+    {96, 3, pitch(B, 5), 0}, {99, 3, pitch(A, 5), 0}, {102, 2, pitch(G, 5), 0}, {104, 6, pitch(D, 5), 0}, {110, 2, pitch(E, 5), 0},
+    // A: up its arpeggio to a held A
+    {112, 3, pitch(E, 5), 0}, {115, 3, pitch(Cs, 5), 0}, {118, 2, pitch(E, 5), 0}, {120, 8, pitch(A, 5), VIB},
+};
+
+// The answer, over the lift loop at two bars a chord: the theme's 3-3-2 rhythm turned downwards (mostly a
+// fourth and two steps down, where the theme climbs a fourth and two steps), each run starting a step lower
+// than the last (D, C, B, A) and landing on a falling line of held notes F, E, D, C sharp; the second bar of
+// each chord left to the echo.
+const phrase answer = {
+    {0, 3, pitch(D, 6), 0}, {3, 3, pitch(A, 5), 0}, {6, 2, pitch(G, 5), 0}, {8, 16, pitch(F, 5), VIB},
+    {32, 3, pitch(C, 6), 0}, {35, 3, pitch(G, 5), 0}, {38, 2, pitch(F, 5), 0}, {40, 16, pitch(E, 5), VIB},
+    {64, 3, pitch(B, 5), 0}, {67, 3, pitch(G, 5), 0}, {70, 2, pitch(E, 5), 0}, {72, 16, pitch(D, 5), VIB},
+    {96, 3, pitch(A, 5), 0}, {99, 3, pitch(E, 5), 0}, {102, 2, pitch(D, 5), 0}, {104, 16, pitch(Cs, 5), VIB},
+};
+// The answer's falling line alone, each note held most of its chord.
+const phrase answer_line = {
+    {0, 24, pitch(F, 5), VIB}, {32, 24, pitch(E, 5), VIB}, {64, 24, pitch(D, 5), VIB}, {96, 24, pitch(Cs, 5), VIB},
+};
+
+// The calm theme for the credits, over the theme's first four chords and the tonic at two bars a chord: its
+// contour in half notes, each chord's line settling on a held tone.
+const phrase calm_theme = {
+    {0, 8, pitch(A, 4), 0}, {8, 8, pitch(D, 5), 0}, {16, 16, pitch(F, 5), VIB},
+    {32, 8, pitch(F, 5), 0}, {40, 8, pitch(D, 5), 0}, {48, 16, pitch(Bb, 4), VIB},
+    {64, 8, pitch(A, 4), 0}, {72, 8, pitch(C, 5), 0}, {80, 16, pitch(F, 5), VIB},
+    {96, 8, pitch(E, 5), 0}, {104, 8, pitch(D, 5), 0}, {112, 16, pitch(C, 5), VIB},
+    {128, 8, pitch(A, 4), 0}, {136, 8, pitch(D, 5), 0}, {144, 12, pitch(A, 5), VIB},
+};
+
+// The closing bars over i-VI-IV-V: the motif once more, then held tones stepping down to the leading note.
+const phrase closing = {
+    {0, 3, pitch(A, 4), 0}, {3, 3, pitch(D, 5), 0}, {6, 2, pitch(E, 5), 0}, {8, 8, pitch(F, 5), VIB},
+    {16, 14, pitch(D, 5), VIB}, {32, 14, pitch(B, 4), VIB}, {48, 16, pitch(Cs, 5), VIB},
+};
+
+// The motif (fifth below, root, second, third in the 3-3-2 rhythm, the third held) on chord c with its root
+// at `root`.
+phrase motif_on(const chord& c, int root)
+{
+    int third = root + (c.minor ? 3 : 4);
+    return {{0, 3, root - 5, 0}, {3, 3, root, 0}, {6, 2, root + 2, 0}, {8, 12, third, VIB}};
+}
+
 // The notes of p starting in rows first..last-1, moved to start at row 0.
 phrase cut(const phrase& p, int first, int last)
 {
@@ -289,11 +418,20 @@ phrase transpose(phrase p, int semitones)
     for (tone& t : p) t.p += semitones;
     return p;
 }
-// Twice as slow.
-phrase augment(phrase p)
+// Twice as slow. A note of two rows or less (a passing note) would come out held, so it starts a row late and
+// keeps to three rows, the note before it holding on for that row.
+phrase augment(const phrase& p)
 {
-    for (tone& t : p) t.row *= 2, t.len *= 2;
-    return p;
+    phrase out;
+    for (tone t : p) {
+        tone a{t.row * 2, t.len * 2, t.p, t.fx};
+        if (t.len <= 2) {
+            if (!out.empty() && out.back().row + out.back().len == a.row) ++out.back().len;
+            ++a.row, --a.len;
+        }
+        out.push_back(a);
+    }
+    return out;
 }
 // Only the notes of at least min_len rows, each held until the next.
 phrase long_notes(const phrase& p, int min_len)
@@ -325,8 +463,8 @@ phrase stabs(const phrase& p)
     return out;
 }
 
-// Plays p from row `at` at fraction f of the lead's level; with echo, a darker repeat three rows later on the
-// other side of the stereo field.
+// Plays p from row `at` at fraction f of the lead's level; with echo, a darker repeat three rows later, each
+// note on the other side of the stereo field from the last.
 void play_lead(song& s, int at, const phrase& p, double f, double echo)
 {
     for (size_t i = 0; i < p.size(); ++i) {
@@ -344,89 +482,129 @@ void play_lead(song& s, int at, const phrase& p, double f, double echo)
         s.off(end, CH_LEAD);
         if (echo > 0) {
             s.play(row + 3, CH_ECHO, xm_note(t.p), ECHO, level(ECHO, f * echo));
+            s.effect(row + 3, CH_ECHO, FX_PAN, side(static_cast<int>(i)));
             s.off(end + 3, CH_ECHO);
         }
     }
 }
 
-// A slow line for the broad parts: per chord, the chord tone nearest the last note, held, then a step turn.
-void counter_line(section x, const std::vector<chord>& prog, int bars_per_chord, int from, int to, double f, double echo)
+// Under each note of p (placed from `bar`), a second voice on the echo's channel: the next chord tone below
+// a chord tone, a third below in D minor (with the chord's B natural or C sharp) under a passing note.
+void play_under(section x, const loop& l, int bar, const phrase& p, double f)
 {
-    int last = pitch(F, 5);
-    phrase p;
-    for (int bar = from; bar < to; bar += bars_per_chord) {
-        const chord& c = chord_at(prog, bars_per_chord, bar);
-        int best = last, dist = 99;
-        for (int i = 0; i < 3; ++i)
-            for (int o = 4; o <= 5; ++o) {
-                int q = pitch(c.tone(i), o);
-                int d = std::abs(q - last) + (q == last ? 3 : 0);  // prefer moving
-                if (q >= pitch(G, 4) && q <= pitch(A, 5) && d < dist) dist = d, best = q;
-            }
-        int r = (bar - from) * ROWS_PER_BAR;
-        int held = bars_per_chord * ROWS_PER_BAR - 6;
-        p.push_back({r, held, best, VIB});
-        int step = best + (best > pitch(D, 5) ? -2 : 2);
-        p.push_back({r + held, 2, step, 0});
-        p.push_back({r + held + 2, 4, best, 0});
-        last = best;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const tone& t = p[i];
+        const chord& c = l.at(bar + t.row / ROWS_PER_BAR);
+        int q = t.p - 3;
+        if (c.has(t.p)) {
+            for (q = t.p - 1; !c.has(q); --q) {}
+        } else {
+            std::vector<int> scale = {D, E, F, G, A, c.has(B) ? B : Bb, c.has(Cs) ? Cs : C};
+            int below = 0;
+            for (int k = t.p - 1; k > t.p - 12 && below < 2; --k)
+                if (std::find(scale.begin(), scale.end(), k % 12) != scale.end()) q = k, ++below;
+        }
+        int row = x.row(bar) + t.row;
+        x.s.play(row, CH_ECHO, xm_note(q), ECHO, level(ECHO, f));
+        x.s.effect(row, CH_ECHO, FX_PAN, side(static_cast<int>(i)));
+        x.s.off(row + t.len, CH_ECHO);
     }
-    play_lead(x.s, x.row(from), p, f, echo);
+}
+
+// The lead's double plays every note of the lead on its own channel.
+void double_lead(song& s)
+{
+    for (int r = 0; r < s.rows; ++r) {
+        xm::cell c = s.at(r, CH_LEAD);
+        if (c.instrument == LEAD) c.instrument = LEAD_DOUBLE;
+        s.at(r, CH_DOUBLE) = c;
+    }
+}
+
+// Where the harmony moves a semitone against an echo still sounding, the echo stops there.
+void trim_echoes(song& s)
+{
+    std::vector<harmony::held> under;
+    for (int ch : {CH_PAD1, CH_PAD2, CH_PAD3, CH_BASS, CH_SUB})
+        for (const harmony::held& h : harmony::notes_of(s.cells, CHANNELS, ch)) under.push_back(h);
+    for (const harmony::held& e : harmony::notes_of(s.cells, CHANNELS, CH_ECHO)) {
+        int end = e.row + e.rows, stop = end;
+        for (const harmony::held& h : under)
+            if (h.row < end && h.row + h.rows > e.row && semitone_apart(e.note, h.note)) stop = std::min(stop, std::max(e.row, h.row));
+        if (stop < end) s.at(stop, CH_ECHO) = {xm::KEY_OFF, 0, 0, 0, 0};
+    }
 }
 
 void compose(song& s, const std::vector<int>& part_start)
 {
     pad_voices pv;
+    const loop on_dominant{{Amaj}, 1, 0};
 
-    // 0: particles. Quiet pads and the drone, the arpeggio creeping in, hats and a snare build, a riser into
-    // the logo at beat 104, then drums and bass; pulses with the marks 4, the riser into the swell at 134.
+    // 0: particles. Quiet pads over the drone, the arpeggio creeping in, then the motif on each chord of the
+    // tension loop; hats and a snare build over VI-V, a riser into the logo at beat 104, where the drums,
+    // the bass and the theme's first half land on the tonic; pulses with the marks 4, the theme's second
+    // half in long notes, the riser into the swell at 134, and a fill on the dominant.
     section p0{s, part_start[0]};
-    pads(p0, pv, tension, 2, 0, 26, 0.25, 0.9);
-    drone(p0, 0, 26, 0.8);
-    arpeggio(p0, tension, 2, 8, 26, 0.15, 0.75, 2);
+    const loop intro{tension, 2, 0};
+    pads(p0, pv, intro, 0, 24, 0.3, 0.9);
+    pads(p0, pv, loop{{Bbmaj, Amaj}, 1, 24}, 24, 26, 0.9, 0.9);
+    drone(p0, intro, 0, 24, 0.8, false);
+    drone(p0, loop{{Bbmaj, Amaj}, 1, 24}, 24, 26, 0.8);
+    arpeggio(p0, intro, 8, 24, 0.15, 0.7, 2);
+    arpeggio(p0, loop{{Bbmaj, Amaj}, 1, 24}, 24, 26, 0.7, 0.75, 2);
+    const int motif_roots[4] = {pitch(D, 5), pitch(G, 5), pitch(Bb, 4), pitch(A, 4)};
+    for (int k = 0; k < 4; ++k)
+        play_lead(s, p0.row(16 + 2 * k), motif_on(tension[static_cast<size_t>(k)], motif_roots[k]), 0.4 + 0.08 * k, 0.5);
     drums(p0, 18, 24, HATS, 0.55);
     for (int r = 0; r < 32; r += (r < 16 ? 4 : 2)) hit(p0, p0.row(24, r), CH_SNARE, SNARE, 0.25 + 0.6 * r / 32.0);
     hit(p0, p0.row(25, 12), CH_SNARE, SNARE, 0.9);
     p0.s.effect(p0.row(25, 12), CH_SNARE, FX_EXTENDED, RETRIGGER | 2);
     riser_into(p0, p0.row(26), 0.8);
     crash(p0, p0.row(26), 1.0);
-    pads(p0, pv, theme_chords, 1, 26, 35, 0.9, 0.9);
+    const loop drop{theme_chords, 1, 26};
+    pads(p0, pv, drop, 26, 34, 0.9, 0.9);
+    pads(p0, pv, on_dominant, 34, 35, 0.9, 0.9);
     drums(p0, 26, 34, FOUR, 0.9);
-    bassline(p0, theme_chords, 1, 26, 35, DRIVE, 0.9);
-    arpeggio(p0, theme_chords, 1, 26, 35, 0.75, 0.8, 2);
-    play_lead(s, p0.row(30), long_notes(cut(theme, 0, 64), 6), 0.6, 0.5);
+    arpeggio(p0, drop, 26, 34, 0.75, 0.8, 2);
+    arpeggio(p0, on_dominant, 34, 35, 0.8, 0.8, 2);
+    play_lead(s, p0.row(26), cut(theme, 0, 64), 0.85, 0.5);
+    play_lead(s, p0.row(30), long_notes(cut(theme, 64, 128), 4), 0.75, 0.5);
+    bassline(p0, drop, 26, 34, DRIVE, 0.9);
+    bassline(p0, on_dominant, 34, 35, DRIVE, 0.9);
     for (int beat = 112; beat <= 132; beat += 4) clap(p0, p0.start + beat * ROWS_PER_BEAT, 0.9);
     riser_into(p0, p0.start + 134 * ROWS_PER_BEAT, 1.0);
     crash(p0, p0.start + 134 * ROWS_PER_BEAT, 1.0);
     fill(p0, 34, 1.0, 0);
 
-    // 1: distortion and flight. The theme over full drums, claps on the pulses, a breakdown in tension
-    // from bar 16 with a riser, then the theme an octave up with its echo.
+    // 1: distortion and flight. The theme over full drums and its second statement with the higher peak,
+    // claps on the pulses; a breakdown in tension from bar 16 with the drone and a riser; then the theme's
+    // first half in stabs and its second half as written.
     section p1{s, part_start[1]};
+    const loop main_loop{theme_chords, 1, 0};
     crash(p1, p1.row(0), 1.0);
-    drone(p1, 0, 16, 0.7);
-    pads(p1, pv, theme_chords, 1, 0, 16, 0.9, 0.9);
+    pads(p1, pv, main_loop, 0, 16, 0.8, 0.8);
     drums(p1, 0, 15, FOUR, 1.0);
-    bassline(p1, theme_chords, 1, 0, 16, DRIVE, 1.0);
-    arpeggio(p1, theme_chords, 1, 0, 16, 0.6, 0.6, 4, 5);
-    play_lead(s, p1.row(0), long_notes(cut(theme, 64, 128), 4), 0.7, 0.5);
-    play_lead(s, p1.row(4), theme, 1.0, 0.55);
-    play_lead(s, p1.row(12), cut(theme, 0, 64), 1.0, 0.55);
+    arpeggio(p1, main_loop, 0, 16, 0.6, 0.6, 4, 5);
+    play_lead(s, p1.row(0), theme, 1.0, 0.55);
+    play_lead(s, p1.row(8), theme_again, 1.0, 0.55);
+    bassline(p1, main_loop, 0, 16, DRIVE, 1.0);
     for (int beat = 16; beat <= 44; beat += 2) clap(p1, p1.start + beat * ROWS_PER_BEAT, beat % 4 ? 0.7 : 1.0);
     fill(p1, 15, 1.0, 1);
-    pads(p1, pv, tension, 1, 16, 20, 0.9, 1.0);
+    const loop breakdown{tension, 1, 16};
+    pads(p1, pv, breakdown, 16, 20, 0.9, 1.0);
     drums(p1, 16, 20, HATS, 0.8);
-    bassline(p1, tension, 1, 16, 20, SPARSE, 0.9);
-    arpeggio(p1, tension, 1, 16, 20, 0.5, 0.9, 1);
+    bassline(p1, breakdown, 16, 20, SPARSE, 0.9);
+    drone(p1, breakdown, 16, 20, 0.7);
+    arpeggio(p1, breakdown, 16, 20, 0.5, 0.9, 1);
     riser_into(p1, p1.row(20), 1.0);
     crash(p1, p1.row(20), 1.0);
-    drone(p1, 20, 28, 0.7);
-    pads(p1, pv, theme_chords, 1, 20, 28, 0.95, 0.95);
+    const loop second{theme_chords, 1, 20};
+    pads(p1, pv, second, 20, 28, 0.85, 0.85);
     drums(p1, 20, 27, FOUR, 1.0);
-    bassline(p1, theme_chords, 1, 20, 28, DRIVE, 1.0);
-    arpeggio(p1, theme_chords, 1, 20, 28, 0.6, 0.6, 2, 5);
-    play_lead(s, p1.row(20), transpose(stabs(cut(theme, 0, 64)), 0), 0.9, 0.5);
-    play_lead(s, p1.row(24), transpose(cut(theme, 64, 128), 0), 1.0, 0.55);
+    arpeggio(p1, second, 20, 28, 0.6, 0.6, 2, 5);
+    play_lead(s, p1.row(20), stabs(cut(theme, 0, 64)), 0.9, 0.5);
+    play_lead(s, p1.row(24), cut(theme, 64, 128), 1.0, 0.55);
+    bassline(p1, second, 20, 28, DRIVE, 1.0);
     for (int beat = 84; beat <= 108; beat += 4) clap(p1, p1.start + beat * ROWS_PER_BEAT, 1.0);
     fill(p1, 27, 1.0, 0);
 
@@ -434,74 +612,92 @@ void compose(song& s, const std::vector<int>& part_start)
     // with another turn of the theme.
     section p2{s, part_start[2]};
     crash(p2, p2.row(0), 1.0);
-    drone(p2, 0, 16, 0.6);
     drums(p2, 0, 15, BREAK, 1.0);
-    bassline(p2, theme_chords, 1, 0, 16, DRIVE, 0.95);
-    pads(p2, pv, theme_chords, 1, 0, 16, 0.7, 0.7);
-    arpeggio(p2, theme_chords, 1, 0, 16, 0.45, 0.55, 4, 5);
+    pads(p2, pv, main_loop, 0, 16, 0.7, 0.7);
+    arpeggio(p2, main_loop, 0, 16, 0.45, 0.55, 4, 5);
     play_lead(s, p2.row(0), cut(theme, 0, 24), 0.85, 0.5);
     for (int k = 1; k <= 7; ++k) {
         int bar = 2 * k, at = (bar % 8) * ROWS_PER_BAR;
-        phrase answer = cut(theme, at, at + 24);
+        phrase turn = cut(theme, at, at + 24);
         switch (k) {
         case 1: break;                                                      // as written
-        case 2: answer = delay(answer, 2, 24); break;                       // pushed off the beat
-        case 3: answer = transpose(long_notes(cut(theme, at, at + 32), 2), 12); break;  // held, an octave up
-        case 4: answer = stabs(answer); break;                              // stabs answered an octave up
-        case 5: answer = transpose(answer, -12); break;                     // low
-        case 6: answer = delay(stabs(answer), 4, 28); break;                // late stabs
-        case 7: answer = long_notes(cut(theme, at, at + 32), 2); break;     // held, leading home
+        case 2: turn = delay(turn, 2, 24); break;                           // pushed off the beat
+        case 3: turn = transpose(long_notes(cut(theme, at, at + 32), 2), 12); break;  // held, an octave up
+        case 4: turn = stabs(turn); break;                                  // stabs answered an octave up
+        case 5: turn = transpose(turn, -12); break;                         // low
+        case 6: turn = delay(stabs(turn), 4, 28); break;                    // late stabs
+        case 7: turn = long_notes(cut(theme, at, at + 32), 2); break;       // held, leading home
         }
-        play_lead(s, p2.row(bar), answer, 1.0, 0.6);
+        play_lead(s, p2.row(bar), turn, 1.0, 0.6);
     }
+    bassline(p2, main_loop, 0, 16, DRIVE, 0.95);
     fill(p2, 15, 1.0, 2);
 
-    // 3: morph. Lighter: the theme at half speed over half-time drums, sparse bass, the pluck in eighths.
+    // 3: morph. Lighter: the theme at half speed over half-time drums (its second half from the second
+    // statement), sparse bass, the pluck in eighths.
     section p3{s, part_start[3]};
-    pads(p3, pv, theme_chords, 2, 0, 15, 0.75, 0.75);
-    drums(p3, 0, 14, HALF, 0.6);
-    bassline(p3, theme_chords, 2, 0, 15, SPARSE, 0.6);
-    arpeggio(p3, theme_chords, 2, 0, 15, 0.55, 0.55, 2);
-    play_lead(s, p3.row(0), cut(augment(theme), 0, 14 * ROWS_PER_BAR), 0.7, 0.6);
+    const loop slow{theme_chords, 2, 0};
+    pads(p3, pv, slow, 0, 15, 0.65, 0.65);
+    drums(p3, 0, 14, HALF, 0.75);
+    arpeggio(p3, slow, 0, 15, 0.55, 0.55, 2);
+    play_lead(s, p3.row(0), augment(cut(theme, 0, 64)), 0.7, 0.6);
+    play_lead(s, p3.row(8), augment(cut(theme_again, 64, 112)), 0.7, 0.6);
+    bassline(p3, slow, 0, 15, SPARSE, 0.6);
     riser_into(p3, p3.row(15), 0.6);
     fill(p3, 14, 0.7, 1);
 
-    // 4: landscape. Broad pads and a slow line, the drums falling away and everything thinning out as the
-    // picture fades.
+    // 4: landscape. Broad pads over the lift loop and the answer, then its falling line alone as the drums
+    // fall away; everything thinning out on the tonic as the picture fades.
     section p4{s, part_start[4]};
+    const loop broad{lift, 2, 0};
+    const loop fading{{Dm}, 1, 16};
     crash(p4, p4.row(0), 0.9);
-    drone(p4, 0, 21, 0.6);
-    pads(p4, pv, tension, 2, 0, 21, 1.0, 0.4);
+    pads(p4, pv, broad, 0, 16, 0.9, 0.55);
+    pads(p4, pv, fading, 16, 21, 0.55, 0.4);
     drums(p4, 0, 8, FOUR, 0.85);
     drums(p4, 8, 12, HATS, 0.5);
-    bassline(p4, tension, 2, 0, 8, DRIVE, 0.85);
-    bassline(p4, tension, 2, 8, 16, SPARSE, 0.6);
-    counter_line(p4, tension, 2, 0, 16, 0.9, 0.6);
-    arpeggio(p4, tension, 2, 4, 14, 0.5, 0.2, 4, 5);
+    play_lead(s, p4.row(0), answer, 1.0, 0.6);
+    play_lead(s, p4.row(8), answer_line, 0.75, 0.6);
+    bassline(p4, broad, 0, 8, DRIVE, 0.85);
+    bassline(p4, broad, 8, 16, SPARSE, 0.6);
+    drone(p4, broad, 8, 16, 0.6, false);
+    drone(p4, fading, 16, 21, 0.6);
+    arpeggio(p4, broad, 4, 14, 0.5, 0.2, 4, 5);
 
-    // 5: credits. The calm theme, slow and soft, the pluck under it and no drums.
+    // 5: credits. The calm theme in half notes, soft, the pluck under it and no drums; the drone until the
+    // bass comes in.
     section p5{s, part_start[5]};
-    pads(p5, pv, theme_chords, 2, 0, 10, 0.45, 0.5);
-    arpeggio(p5, theme_chords, 2, 0, 10, 0.35, 0.45, 2);
-    play_lead(s, p5.row(0), cut(augment(theme), 0, 10 * ROWS_PER_BAR), 0.5, 0.6);
-    bassline(p5, theme_chords, 2, 4, 10, SPARSE, 0.4);
+    pads(p5, pv, slow, 0, 10, 0.45, 0.5);
+    arpeggio(p5, slow, 0, 10, 0.35, 0.45, 2);
+    play_lead(s, p5.row(0), calm_theme, 0.5, 0.6);
+    drone(p5, slow, 0, 4, 0.5);
+    bassline(p5, slow, 4, 10, SPARSE, 0.4);
     riser_into(p5, p5.row(10), 0.4);
 
-    // 6: end scroller. The theme once more over half-time drums, the turnaround, and the final chord two
-    // bars before the end mark, faded to silence by it.
+    // 6: end scroller. The peak of the piece: the theme's second statement over full drums with claps, a
+    // second voice under it; then thinning out: the motif and held tones over hats, the dominant resolving on
+    // the final chord two bars before the end mark, faded to silence by it.
     section p6{s, part_start[6]};
-    crash(p6, p6.row(0), 0.9);
-    pads(p6, pv, theme_chords, 1, 0, 12, 0.85, 0.75);
-    drums(p6, 0, 8, HALF, 0.85);
+    const loop home{theme_chords, 1, 4};
+    crash(p6, p6.row(0), 1.0);
+    crash(p6, p6.row(4), 0.8);
+    pads(p6, pv, main_loop, 0, 8, 1.0, 0.9);
+    pads(p6, pv, home, 8, 12, 0.8, 0.7);
+    drums(p6, 0, 8, FOUR, 1.0);
+    for (int bar = 0; bar < 8; ++bar)
+        for (int r : {4, 12}) clap(p6, p6.row(bar, r), 1.0);
     drums(p6, 8, 11, HATS, 0.5);
-    bassline(p6, theme_chords, 1, 0, 12, SPARSE, 0.8);
-    play_lead(s, p6.row(0), theme, 0.85, 0.55);
-    play_lead(s, p6.row(8), cut(theme, 64, 128), 0.7, 0.55);
-    arpeggio(p6, theme_chords, 1, 8, 12, 0.5, 0.3, 2);
+    play_lead(s, p6.row(0), theme_again, 1.0, 0);
+    play_under(p6, main_loop, 0, theme_again, 0.7);
+    play_lead(s, p6.row(8), closing, 0.7, 0.55);
+    bassline(p6, main_loop, 0, 8, DRIVE, 1.0);
+    bassline(p6, home, 8, 12, SPARSE, 0.8);
+    arpeggio(p6, main_loop, 0, 8, 0.7, 0.6, 2, 5);
+    arpeggio(p6, home, 8, 12, 0.5, 0.3, 2);
     fill(p6, 11, 0.6, 2);
 
     int final_row = p6.row(12);
-    pads(p6, pv, {Dm}, 1, 12, 13, 0.7, 0.7);
+    pads(p6, pv, loop{{Dm}, 1, 12}, 12, 13, 0.7, 0.7);
     crash(p6, final_row, 0.7);
     hit(p6, final_row, CH_KICK, KICK, 0.8);
     s.play(final_row, CH_BASS, xm_note(pitch(D, 2)), BASS, level(BASS, 0.8));
@@ -515,6 +711,8 @@ void compose(song& s, const std::vector<int>& part_start)
         s.volume(r, CH_SUB, level(SUB, 0.6) * v / 9);
     }
     for (int ch : {CH_PAD1, CH_PAD2, CH_PAD3, CH_SUB, CH_BASS, CH_LEAD, CH_ECHO, CH_ARP}) s.off(final_row + 22, ch);
+    double_lead(s);
+    trim_echoes(s);
 }
 
 } // namespace

@@ -8,9 +8,9 @@
 #include "common/marks.h"
 #include "xm.h"
 
-constexpr int CHANNELS = 15;
+constexpr int CHANNELS = 16;
 enum { CH_KICK, CH_SNARE, CH_HAT, CH_BASS, CH_PAD1, CH_PAD2, CH_PAD3, CH_LEAD, CH_ARP, CH_ECHO, CH_SUB, CH_FX,
-       CH_MARKS, CH_PERC, CH_RISER };
+       CH_MARKS, CH_PERC, CH_RISER, CH_DOUBLE };
 constexpr int ROWS_PER_BAR = 4 * ROWS_PER_BEAT;
 // After the last mark: two silent bars (the show stops the sound at the end mark).
 constexpr int CLOSING_ROWS = 2 * ROWS_PER_BAR;
