@@ -189,14 +189,18 @@ TEST_F(Morph, TwisterWritesPairsAndKeepsTheFourthByte)
         int first = -1;
         for (int x = 0; x < 320; ++x) {
             ASSERT_EQ(at(x, y) >> 24, 0xABu) << x << "," << y;
-            if (x < 200) ASSERT_EQ(at(x, y), 0xAB102030u) << x << "," << y;
+            if (x < 200) {
+                ASSERT_EQ(at(x, y), 0xAB102030u) << x << "," << y;
+            }
             if (x >= 200 && first < 0 && at(x, y) != 0xAB00005Bu) first = x;
         }
         if (first < 0) continue;
         ++rows_drawn;
         // Drawn pixels come in pairs from the first one on (a pair may be cut by the row's end).
         for (int x = first; x + 1 < 320; x += 2)
-            if (at(x, y) != 0xAB00005Bu) ASSERT_EQ(at(x, y), at(x + 1, y)) << x << "," << y;
+            if (at(x, y) != 0xAB00005Bu) {
+                ASSERT_EQ(at(x, y), at(x + 1, y)) << x << "," << y;
+            }
     }
     EXPECT_EQ(rows_drawn, 240);
 }
@@ -227,7 +231,9 @@ TEST_F(Morph, BlendOfTwoMeshesAndTheEnvironmentMap)
         const int x = static_cast<int>(centre.x + 160), y = static_cast<int>(centre.y + 120);
         EXPECT_EQ(at(x, y), 0x00400000u | c.u | c.v << 8) << "a " << c.a;
         // Shape one's own centroid is left alone once the body has moved far enough.
-        if (c.a >= 32) EXPECT_EQ(at(172, 132), 0u) << "a " << c.a;
+        if (c.a >= 32) {
+            EXPECT_EQ(at(172, 132), 0u) << "a " << c.a;
+        }
     }
 }
 
@@ -535,15 +541,21 @@ TEST_F(MorphTimeline, PhasesFollowTheClock)
             EXPECT_TRUE(twister_in_row(49));
             EXPECT_FALSE(twister_in_row(50));
         }
-        if (ms == F) EXPECT_EQ(px(319, 0), BACKGROUND);  // still the key mode: the corner is no window
-        if (ms == F + 16) EXPECT_EQ(px(319, 0), ROTO);    // half resolution everywhere
+        if (ms == F) {  // still the key mode: the corner is no window
+            EXPECT_EQ(px(319, 0), BACKGROUND);
+        }
+        if (ms == F + 16) {    // half resolution everywhere
+            EXPECT_EQ(px(319, 0), ROTO);
+        }
         if (ms == F + 400) {  // 50 rows without green from row 60
             EXPECT_EQ(px(319, 59), ROTO);
             EXPECT_EQ(px(319, 60), NO_GREEN);
             EXPECT_EQ(px(319, 109), NO_GREEN);
             EXPECT_EQ(px(319, 110), ROTO);
         }
-        if (ms == B) EXPECT_EQ(px(319, 179), NO_GREEN);  // 120 rows
+        if (ms == B) {  // 120 rows
+            EXPECT_EQ(px(319, 179), NO_GREEN);
+        }
         if (ms == B + 400) {  // one beat in: x = 310, phase 20, top row 134 - trunc(60 sin(20 x 2pi/128)) = 85
             EXPECT_EQ(px(310, 85), PICTURE);
             EXPECT_EQ(px(319, 104), PICTURE);
