@@ -12,17 +12,49 @@ void put(picture& p, int x, int y, rgb c) { p.px[static_cast<size_t>(y) * p.widt
 
 // ---- landscape -------------------------------------------------------------------------------------
 
-// Ridged terrain, seamless at 256x256: sharp crests over broad valleys, height in every byte (the part
-// reads red).
+// Value noise whose lattice has its own number of cells across the map in each direction, so that it
+// tiles the 256x256 map both ways: cells_x across the columns, cells_y down the rows.
+double stretched_noise(double x, double y, int cells_x, int cells_y, uint32_t seed)
+{
+    double u = x * cells_x / 256.0, v = y * cells_y / 256.0;
+    int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+    double fx = u - x0, fy = v - y0;
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    auto at = [&](int i, int j) {
+        return lattice(((i % cells_x) + cells_x) % cells_x, ((j % cells_y) + cells_y) % cells_y, 1 << 20, seed);
+    };
+    double top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * fx;
+    double bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * fx;
+    return top + (bottom - top) * fy;
+}
+
+// Octaves of stretched noise 0..1, each twice as fine at half the weight.
+double stretched_fractal(double x, double y, int cells_x, int cells_y, int octaves, uint32_t seed)
+{
+    double sum = 0, amp = 1, norm = 0;
+    for (int o = 0; o < octaves; ++o, amp *= 0.5, cells_x *= 2, cells_y *= 2) {
+        sum += amp * stretched_noise(x, y, cells_x, cells_y, seed + static_cast<uint32_t>(o));
+        norm += amp;
+    }
+    return sum / norm;
+}
+
+// Rolling hills with ridged crests, seamless at 256x256, height in every byte (the part reads red). The
+// map is wrapped round the drum with a column about a pixel wide and a row several pixels tall, so the
+// shapes are drawn about five times longer across the columns than down the rows: on screen they come out
+// broad and low rather than as thin spires. Most of the map stays in the middle of the height range; only
+// the ridges climb towards the top of it.
 picture height_map()
 {
     picture p(256, 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
-            double base = fractal(x, y, 256, 4, 3, 101);
-            double ridge = 1.0 - std::fabs(2.0 * fractal(x, y, 256, 8, 4, 202) - 1.0);
-            double v = std::clamp(0.55 * base + 0.6 * ridge * ridge - 0.12, 0.0, 1.0);
-            uint32_t h = static_cast<uint32_t>(std::lround(v * 255));
+            double hills = stretched_fractal(x, y, 3, 16, 3, 101);
+            double ridge = 1.0 - std::fabs(2.0 * stretched_fractal(x, y, 4, 24, 3, 202) - 1.0);
+            double detail = stretched_fractal(x, y, 24, 96, 2, 111);
+            double v = 0.30 + 0.75 * (hills - 0.5) + 0.28 * ridge * ridge + 0.22 * (detail - 0.5);
+            uint32_t h = static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
             p.px[static_cast<size_t>(y) * 256 + x] = h | h << 8 | h << 16;
         }
     return p;

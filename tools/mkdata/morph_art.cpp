@@ -79,9 +79,14 @@ picture background()
 
 // ---- textures ----------------------------------------------------------------------------------------
 
-// Wave scales that tile every 256 texels: rows of overlapping rings in teal and blue, lit in amber.
+// Wave scales that tile every 256 texels: rows of overlapping rings in teal and blue, lit along their
+// edges. The part also shows the texture with its green cleared, so every colour here is picked twice:
+// blue carries the body of the teals (without green they fall to night blues, not violet), and red is
+// kept for the thin amber seams alone, with little blue under it (without green they glow ember red
+// rather than pink).
 picture rotozoom_texture()
 {
+    const rgb deep{0.0, 0.10, 0.19}, sea{0.02, 0.44, 0.46}, crest{0.06, 0.84, 0.62}, seam{0.80, 0.52, 0.02};
     picture p(256, 256);
     const int cell = 32;
     for (int y = 0; y < 256; ++y)
@@ -105,8 +110,13 @@ picture rotozoom_texture()
             if (best_ring < 0) best_ring = 0.99;
             double ring = 0.5 + 0.5 * std::cos(best_ring * 4 * 2 * pi);
             double n = fractal(x, y, 256, 8, 3, 91);
-            rgb c = mix(deep_blue, teal, 0.25 + 0.55 * ring * (1 - best_ring * 0.4) + 0.2 * n);
-            c = mix(c, amber, std::pow(ring, 8) * (best_ring > 0.8 ? 0.8 : 0.15));
+            rgb c = mix(deep, sea, 0.2 + 0.6 * ring * (1 - best_ring * 0.4) + 0.2 * n);
+            c = mix(c, crest, std::pow(ring, 6) * (0.15 + 0.5 * best_ring) * (0.6 + 0.8 * n));
+            // The seam lies in a dark groove, so that without green it glows from near black instead of
+            // blending with the blue into pink.
+            double edge = best_ring > 0.8 ? 1.0 : 0.0;
+            c = scale(c, 1 - 0.7 * edge * std::pow(ring, 3));
+            c = mix(c, seam, 0.85 * edge * std::pow(ring, 8));
             p.px[static_cast<size_t>(y) * 256 + x] = pack(c);
         }
     return p;
