@@ -24,6 +24,7 @@ test: build sanitize fuzz-build web windows
 	cd $(BUILD)-san && ctest --output-on-failure -j $(JOBS) -L 'unit|sanitized'
 	bash fuzz/run.sh $(BUILD)-fuzz 0
 	bash tests/web.sh $(BUILD) $(WEB_BUILD)
+	bash tests/record_browser.sh $(BUILD)/velmora $(WEB_BUILD)
 	$(MAKE) --no-print-directory test-windows
 
 sanitize: deps

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The whole show recorded offline to one video file: a 320x240 picture stream and a sound stream, as long
+# The whole show recorded offline to one video file at scale 1: a 320x240 picture stream and a sound stream, as long
 # as the show.
 set -euo pipefail
 velmora=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-env -u DISPLAY SDL_VIDEODRIVER=dummy timeout 600 "$velmora" --record "$out/show.mp4" --fps 15
+env -u DISPLAY SDL_VIDEODRIVER=dummy timeout 600 "$velmora" --record "$out/show.mp4" --fps 15 --video-scale 1
 ffprobe -v error -show_entries stream=codec_type,width,height,duration -of csv=p=0 "$out/show.mp4" | tee "$out/streams"
 python3 - "$out/streams" <<'PY'
 import sys

@@ -147,6 +147,27 @@ const tests = {
     });
   },
 
+  // A video file served beside BASE: a <video> element loads it, reports its size and length, and plays.
+  async video([file]) {
+    await withPage(async (page) => {
+      await page.goto(`${base}/`);
+      const seen = await page.evaluate(async (src) => {
+        const v = document.createElement("video");
+        v.muted = true;
+        document.body.append(v);
+        const loaded = new Promise((ok, bad) => { v.onloadedmetadata = ok; v.onerror = () => bad(v.error && v.error.message); });
+        v.src = src;
+        await loaded;
+        await v.play();
+        await new Promise((ok) => setTimeout(ok, 1500));
+        return { width: v.videoWidth, height: v.videoHeight, duration: v.duration, played: v.currentTime };
+      }, file).catch((e) => fail(`the video did not load: ${e.message || e}`));
+      console.log(`video: ${seen.width}x${seen.height}, ${seen.duration.toFixed(2)} s, played to ${seen.played.toFixed(2)} s`);
+      if (!(seen.played > 0.5)) fail("the video did not play");
+      console.log(JSON.stringify(seen));
+    });
+  },
+
   async look([out]) {
     await withPage(async (page) => {
       await page.goto(`${base}/`);
