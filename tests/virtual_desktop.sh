@@ -50,12 +50,13 @@ start_pulse() {
 }
 
 # The length of a part in show time from a --stats report beside the music's; it fails unless they agree
-# within a frame and the 20 ms that a pause or a stall may leave. $3 names the case.
+# within the two frames at its ends (a part changes on the first frame after its mark is heard) and the
+# 20 ms that a pause or a stall may leave. $3 names the case.
 on_marks() {
   local shown music
   read -r shown music <<<"$(sed -n "s/.*part lengths.* $2 \([0-9.]*\) s (\([0-9.]*\) s).*/\1 \2/p" "$1")"
   [ -n "${shown:-}" ] || { echo "$3: no length of the $2 part in the report" >&2; return 1; }
-  python3 -c "import sys; sys.exit(0 if abs($shown - $music) <= 0.037 else 1)" ||
+  python3 -c "import sys; sys.exit(0 if abs($shown - $music) <= 0.054 else 1)" ||
     { echo "$3: the $2 part lasted $shown s in show time, the music $music s" >&2; return 1; }
   echo "$3: the $2 part lasted $shown s in show time, the music $music s"
 }

@@ -9,17 +9,5 @@ packages=(
   wine wine64
   xvfb xauth openbox xdotool imagemagick python3
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing Debian packages: ${missing[*]}" >&2
-  echo "Install them as root: apt-get install ${missing[*]}" >&2
-  exit 1
-fi
-echo "Installing: ${missing[*]}"
-# Another installation may hold apt's lock for a while: wait for it rather than fail.
-apt-get -o DPkg::Lock::Timeout=600 update -qq
-DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+source "$(dirname "$0")/install_missing.sh"
+install_missing "${packages[@]}"

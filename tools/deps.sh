@@ -9,16 +9,5 @@ packages=(
   xvfb xauth openbox xdotool imagemagick unzip python3 openmpt123 ffmpeg pulseaudio pulseaudio-utils
   desktop-file-utils appstream man-db dpkg-dev
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing Debian packages: ${missing[*]}" >&2
-  echo "Install them as root: apt-get install ${missing[*]}" >&2
-  exit 1
-fi
-echo "Installing: ${missing[*]}"
-apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+source "$(dirname "$0")/install_missing.sh"
+install_missing "${packages[@]}"

@@ -1,5 +1,5 @@
-// The Linux system's services: signals, the display server's connection, the program's folder, folders
-// and paths, shell commands, and the processor time a virtual machine's host kept.
+// The Linux system's services: signals, the display server's connection, the program's folder, the user's
+// pictures folder, shell commands, memory, and the processor time a virtual machine's host kept.
 #include <X11/Xlib.h>
 #include <pthread.h>
 #include <sched.h>
@@ -89,23 +89,6 @@ void plat_enter_program_dir()
     if (stat((dir + "/data.wef").c_str(), &st) != 0 && stat((shared + "/data.wef").c_str(), &st) == 0)
         dir = shared;
     if (chdir(dir.c_str()) != 0) std::perror(dir.c_str());
-}
-
-int plat_make_dir(const char* path)
-{
-    struct stat st;
-    if (mkdir(path, 0777) == 0) return 1;
-    return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
-}
-
-std::string plat_absolute_path(const char* path)
-{
-    char resolved[PATH_MAX];
-    if (!realpath(path, resolved)) {
-        std::perror(path);
-        return "";
-    }
-    return resolved;
 }
 
 FILE* plat_pipe_open(const char* command) { return popen(command, "w"); }

@@ -17,23 +17,6 @@ int plat_quit_requested() { return 0; }
 
 void plat_enter_program_dir() {}
 
-int plat_make_dir(const char* path)
-{
-    struct stat st;
-    if (mkdir(path, 0777) == 0) return 1;
-    return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
-}
-
-std::string plat_absolute_path(const char* path)
-{
-    char resolved[PATH_MAX];
-    if (!realpath(path, resolved)) {
-        std::perror(path);
-        return "";
-    }
-    return resolved;
-}
-
 FILE* plat_pipe_open(const char*) { return nullptr; }
 
 int plat_pipe_close(FILE*) { return -1; }
