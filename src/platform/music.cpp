@@ -51,6 +51,8 @@ std::deque<due_mark> queue;
 // Underruns: callbacks that came after the sound given before them had run out (the device had fallen
 // silent). The audio thread's own record: when the sound given so far ends, on the running counter.
 std::atomic<int> underruns{0};
+// Whether the device has asked for sound since it was let play on after a pause.
+std::atomic<bool> asked_since_resume{true};
 uint64_t given_until = 0;
 int callbacks = 0;
 bool device_lost_told = false;
@@ -114,6 +116,7 @@ void SDLCALL audio_callback(void*, Uint8* stream, int bytes)
     const uint64_t slack = static_cast<uint64_t>(device_buffer_frames * ticks_per_frame / 2);
     if (callbacks >= 4 && now > given_until + slack) underruns.fetch_add(1);
     if (callbacks++ == 0) system_raise_audio_thread();
+    asked_since_resume.store(true);
     given_until = (given_until > now ? given_until : now) + static_cast<uint64_t>(frames * ticks_per_frame);
     clock_sound_until(given_until);
     // This buffer is heard after the one the device is playing now.
@@ -298,8 +301,12 @@ int plat_music_stop()
 
 void plat_music_pause(int paused)
 {
-    if (device) SDL_PauseAudioDevice(device, paused ? 1 : 0);
+    if (!device) return;
+    asked_since_resume.store(false);
+    SDL_PauseAudioDevice(device, paused ? 1 : 0);
 }
+
+int plat_music_playing_again() { return !device || asked_since_resume.load() ? 1 : 0; }
 
 void plat_music_sink(void (*s)(const int16_t*, int)) { sink = s; }
 

@@ -136,6 +136,9 @@ int plat_music_poll();
 int plat_music_stop();
 // Pauses the sound device (nonzero) or lets it play on (0); the silent clock follows plat_clock_pause.
 void plat_music_pause(int paused);
+// After a pause: 1 once the device has asked for sound again (at once without a device). The music is
+// heard from then on, after the device's usual delay, so the clock should run on from then too.
+int plat_music_playing_again();
 // Offline: receives the rendered sound, interleaved stereo 16-bit frames at PLAT_MUSIC_RATE.
 constexpr int PLAT_MUSIC_RATE = 48000;
 void plat_music_sink(void (*sink)(const int16_t* frames, int count));

@@ -39,6 +39,7 @@ struct show_state {
     int32_t frame_clock = 0;  // the clock of the frame on screen, and of the run's first frame
     int32_t run_clock = 0;
     bool first_frame = true;
+    bool resuming = false;    // paused, the sound let play on, the clock not yet
     int loading = 0;          // the next loading step
     int part = 0;             // the part on screen
     int runs = 0;             // runs of the show begun
@@ -293,9 +294,15 @@ void step_paused()
     display_control(DISPLAY_WAIT, nullptr);
     present(sh.frozen);
     if (display_key_pressed(VKEY_F12)) save_picture(sh.frozen);
-    if (display_key_pressed(VKEY_SPACE)) {
-        plat_clock_pause(0);
+    // Space lets the sound play on; the clock runs on once the device asks for sound again, so that the
+    // pictures go on with the music that is heard.
+    if (!sh.resuming && display_key_pressed(VKEY_SPACE)) {
         plat_music_pause(0);
+        sh.resuming = true;
+    }
+    if (sh.resuming && plat_music_playing_again()) {
+        plat_clock_pause(0);
+        sh.resuming = false;
         sh.phase = PHASE_FRAME;
     }
 }
