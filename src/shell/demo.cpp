@@ -238,6 +238,22 @@ void step_play()
 
 // F12: the frame on screen as a 320x240 PNG picture and one at the video scale, nearest-neighbour, in the
 // user's pictures folder, named by show time; standard error says where.
+// Writes the frame as a PNG picture with each pixel enlarged to scale x scale (nearest-neighbour).
+bool write_picture(const std::string& path, const pixmap* frame, int scale)
+{
+    const int w = frame->width * scale, h = frame->height * scale;
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    uint8_t* out = rgb.data();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = frame->pixels[(y / scale) * frame->width + x / scale];
+            *out++ = static_cast<uint8_t>(p);
+            *out++ = static_cast<uint8_t>(p >> 8);
+            *out++ = static_cast<uint8_t>(p >> 16);
+        }
+    return plat_write_png(path.c_str(), rgb.data(), w, h) != 0;
+}
+
 void save_picture(const pixmap* frame)
 {
     const std::string dir = plat_pictures_dir();
@@ -248,26 +264,11 @@ void save_picture(const pixmap* frame)
     std::snprintf(name, sizeof name, "/velmora-%07.3fs", seconds);
     const std::string base = dir + name;
     const int k = sh.options.video_scale;
-    std::vector<uint8_t> rgb(static_cast<size_t>(frame->width) * frame->height * 3);
-    bool ok = true;
-    for (int scale : {1, k}) {
-        if (scale == k && k == 1) break;
-        const int w = frame->width * scale, h = frame->height * scale;
-        rgb.resize(static_cast<size_t>(w) * h * 3);
-        uint8_t* out = rgb.data();
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const uint32_t p = frame->pixels[(y / scale) * frame->width + x / scale];
-                *out++ = static_cast<uint8_t>(p);
-                *out++ = static_cast<uint8_t>(p >> 8);
-                *out++ = static_cast<uint8_t>(p >> 16);
-            }
-        const std::string path = base + (scale == 1 ? "" : "-" + std::to_string(scale) + "x") + ".png";
-        ok = plat_write_png(path.c_str(), rgb.data(), w, h) && ok;
-    }
+    const std::string larger = k > 1 ? base + "-" + std::to_string(k) + "x.png" : "";
+    const bool ok = write_picture(base + ".png", frame, 1) && (larger.empty() || write_picture(larger, frame, k));
     if (ok)
-        std::fprintf(stderr, "velmora: the frame at %.3f s saved as %s.png%s\n", seconds, base.c_str(),
-                     k > 1 ? (" and " + base + "-" + std::to_string(k) + "x.png").c_str() : "");
+        std::fprintf(stderr, "velmora: the frame at %.3f s saved as %s.png%s%s\n", seconds, base.c_str(),
+                     larger.empty() ? "" : " and ", larger.c_str());
     else
         std::fprintf(stderr, "velmora: could not save the frame at %.3f s in %s\n", seconds, dir.c_str());
 }
