@@ -221,6 +221,9 @@ int plat_music_load_bytes(const void* data, size_t size)
         return 0;
     }
     mod->ctl_set_text("play.at_end", "stop");
+    // A start part-way (at a part) sounds as the whole show does there: the samples already sounding at
+    // that row are sought to where they would be, instead of staying silent until struck again.
+    mod->ctl_set_boolean("seek.sync_samples", true);
     int patterns = mod->get_num_patterns();
     for (int o = 0; o < mod->get_num_orders(); ++o) {
         int p = mod->get_order_pattern(o);
