@@ -19,47 +19,18 @@ constexpr uint64_t virtual_origin_ms = 1000000;
 // Time the process stood still: counter ticks taken out of the clock, and the main loop's last reading.
 std::atomic<uint64_t> stood_still{0};
 std::atomic<uint64_t> last_read{0};
-// Where the sound given to the device runs out, on the running counter; 0 without a device.
-std::atomic<uint64_t> sound_until{0};
-// The counter when the show was paused; 0 while it plays.
-uint64_t paused_at = 0;
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "read and written in a signal handler");
 } // namespace
 
 uint64_t clock_running_counter() { return SDL_GetPerformanceCounter() - stood_still.load(); }
 
-void clock_sound_until(uint64_t running_ticks) { sound_until.store(running_ticks); }
-
-// Takes the time since counter value `from` out of the clock; with `sound_went_on`, but for the time a
-// sound device went on playing what it had been given (the music went on with it).
-static void skip_since(uint64_t from, bool sound_went_on)
-{
-    const uint64_t now = SDL_GetPerformanceCounter();
-    const uint64_t until = sound_went_on ? sound_until.load() : 0;
-    if (until) {
-        const uint64_t sound_out = until + stood_still.load();
-        if (sound_out > from) from = sound_out < now ? sound_out : now;
-    }
-    if (from && now > from) stood_still.fetch_add(now - from);
-}
-
 void clock_continued()
 {
     // The process stopped somewhere after the main loop's last reading: from then on nothing of the
-    // program ran, so the next frame's clock runs on from the last one by no more than the frame's own work.
-    skip_since(last_read.load(), true);
-}
-
-void plat_clock_pause(int paused)
-{
-    if (virtual_fps > 0) return;
-    if (paused) {
-        if (!paused_at) paused_at = SDL_GetPerformanceCounter();
-    } else if (paused_at) {
-        // A paused device is fed silence behind what it was given, so its music stood still for as long.
-        skip_since(paused_at, false);
-        paused_at = 0;
-    }
+    // program ran, so the silent clock runs on from the last frame by no more than the frame's own work. A
+    // sound device's music stood still too, and the heard clock follows it by itself.
+    const uint64_t from = last_read.load(), now = SDL_GetPerformanceCounter();
+    if (from && now > from) stood_still.fetch_add(now - from);
 }
 
 void plat_fail(unsigned mask) { failing_mask = mask; }
@@ -74,6 +45,9 @@ uint64_t plat_counter()
     }
     const uint64_t now = SDL_GetPerformanceCounter();
     last_read.store(now);
+    // While the music plays, show time is the music's time at the loudspeaker.
+    uint64_t show = 0;
+    if (music_show_ticks(&show)) return show;
     return now - stood_still.load();
 }
 

@@ -5,6 +5,7 @@
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <deque>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/heard_clock.h"
 #include "platform/platform.h"
 #include "platform/system.h"
 
@@ -33,26 +35,38 @@ int device_buffer_frames = 0;
 bool playing = false;
 bool ended = false;
 int last_order = -1, last_row = -1;
-uint64_t rendered = 0;          // frames rendered since play
-uint64_t started_at = 0;        // counter at play (silent mode)
+double rendered_s = 0;          // seconds of music rendered since play
+uint64_t rendered_frames = 0;   // and in frames (offline, where the rate never changes)
 int mix_rate = PLAT_MUSIC_RATE;  // frames per second of the sound being rendered
 
-// The output the sound set-up chose, used while the sound system does not detect its device itself.
+// Show time is the music's time at the loudspeaker. With a device, the heard clock follows its requests
+// (guarded by clock_lock: they come on the device's thread); without one, the silent clock counts the
+// music's seconds on the running counter from silent_start, on from silent_base.
+std::mutex clock_lock;
+heard_clock heard;
+uint64_t play_origin = 0;       // the running counter at play: show time 0 on the show's counter
+uint64_t should_start = 0;      // when the device was let play (the page allowed sound): it should ask soon
+uint64_t silent_start = 0;
+double silent_base = 0;
+bool silent_paused = false;
+double last_show_s = 0;         // the show time of the latest reading, in music seconds
+
+// The output chosen in the sound set-up, used while the sound system does not detect its device itself.
 plat_sound_choice choice;
 bool use_choice = false;
 
+// The marks of the music rendered, at the music position (seconds) where their rows begin, until show time
+// reaches them.
 struct due_mark {
-    uint64_t due;  // performance counter value when heard
+    double at;
     int value, order, row;
 };
 std::mutex queue_lock;
 std::deque<due_mark> queue;
 
-// Underruns: callbacks that came after the sound given before them had run out (the device had fallen
-// silent). The audio thread's own record: when the sound given so far ends, on the running counter.
+// Underruns: requests that came after the sound given before them had run out (the device had fallen
+// silent). The device thread's own record: when the sound given so far ends, on the running counter.
 std::atomic<int> underruns{0};
-// Whether the device has asked for sound since it was let play on after a pause.
-std::atomic<bool> asked_since_resume{true};
 uint64_t given_until = 0;
 int callbacks = 0;
 bool device_lost_told = false;
@@ -60,13 +74,28 @@ bool device_lost_told = false;
 // Rendering buffers and the marks due, kept between calls so that playing does not allocate on every frame.
 std::vector<int16_t> scratch, poll_buffer;
 std::vector<due_mark> ready;
-// The rate of silent playing in real time.
-constexpr int SILENT_RATE = 8000;
+
+// A device that has not asked for sound this long after it was let play never will (a browser with no
+// sound output; a sound server that took the stream and hung): the silent clock takes over. The slowest
+// start measured was a fresh PulseAudio server's 2.0 s; twice that still starts the show before a viewer
+// waiting on the last loading frame wonders whether anything will happen.
+constexpr double DEVICE_START_LIMIT_S = 4.0;
+
+// The rate of silent playing in real time. Heard by no one, the music is rendered only to keep its rows
+// and marks in time: a low rate will do, one at which a tick of the module is a whole number of frames
+// (the player renders whole frames per tick), so that its rows come exactly on time.
+int silent_rate()
+{
+    const int tempo = std::max(1, mod ? mod->get_current_tempo() : 125);
+    const int tick_rate = tempo * 50;  // 125 frames a tick: a tick lasts 2.5 / tempo seconds
+    return tick_rate * std::max(1, (8000 + tick_rate - 1) / tick_rate);
+}
+
+double counter_seconds(uint64_t ticks) { return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency()); }
 
 // Renders count frames into out (which may be null to discard), in chunks of at most a quarter row, and
-// hands each newly reached row's marks to `found` with the frame offset where the row began.
-template <typename Found>
-void render(int16_t* out, int count, Found found)
+// queues each newly reached row's marks at the music position where the row began.
+void render(int16_t* out, int count)
 {
     int done = 0;
     while (done < count) {
@@ -91,18 +120,16 @@ void render(int16_t* out, int count, Found found)
             last_order = order;
             last_row = row;
             auto it = marks_at.find({order, row});
-            if (it != marks_at.end())
-                for (int value : it->second) found(done, value, order, row);
+            if (it != marks_at.end()) {
+                std::lock_guard<std::mutex> hold(queue_lock);
+                for (int value : it->second) queue.push_back({rendered_s, value, order, row});
+            }
         }
         if (sink && mode == PLAT_AUDIO_OFFLINE) sink(dst, chunk);
         done += chunk;
-        rendered += static_cast<uint64_t>(chunk);
+        rendered_s += static_cast<double>(chunk) / mix_rate;
+        rendered_frames += static_cast<uint64_t>(chunk);
     }
-}
-
-void fire_now(int, int value, int order, int row)
-{
-    if (handler) handler(static_cast<uint32_t>(value), static_cast<uint32_t>(order), static_cast<uint32_t>(row));
 }
 
 void SDLCALL audio_callback(void*, Uint8* stream, int bytes)
@@ -110,21 +137,21 @@ void SDLCALL audio_callback(void*, Uint8* stream, int bytes)
     int frames = bytes / 4;
     uint64_t now = clock_running_counter();
     double ticks_per_frame = static_cast<double>(SDL_GetPerformanceFrequency()) / mix_rate;
-    // The device holds its buffer before it asks again; a callback later than the end of the sound given
+    // The device holds its buffer before it asks again; a request later than the end of the sound given
     // before it, by more than half a buffer, found the device silent. A device that is starting fills its
-    // buffers first and may take its time to begin playing: its first few callbacks do not count.
+    // buffers first and may take its time to begin playing: its first few requests do not count.
     const uint64_t slack = static_cast<uint64_t>(device_buffer_frames * ticks_per_frame / 2);
     if (callbacks >= 4 && now > given_until + slack) underruns.fetch_add(1);
     if (callbacks++ == 0) system_raise_audio_thread();
-    asked_since_resume.store(true);
     given_until = (given_until > now ? given_until : now) + static_cast<uint64_t>(frames * ticks_per_frame);
-    clock_sound_until(given_until);
-    // This buffer is heard after the one the device is playing now.
-    render(reinterpret_cast<int16_t*>(stream), frames, [&](int offset, int value, int order, int row) {
-        uint64_t due = now + static_cast<uint64_t>((device_buffer_frames + offset) * ticks_per_frame);
-        std::lock_guard<std::mutex> hold(queue_lock);
-        queue.push_back({due, value, order, row});
-    });
+    // What the device asks for now is heard after its own buffer and the system's output latency.
+    const double waiting = static_cast<double>(device_buffer_frames) / mix_rate + system_output_latency();
+    {
+        std::lock_guard<std::mutex> hold(clock_lock);
+        heard_request(heard, counter_seconds(now - play_origin), rendered_s, static_cast<double>(frames) / mix_rate,
+                      waiting);
+    }
+    render(reinterpret_cast<int16_t*>(stream), frames);
 }
 
 // Opens the default device at the usual rate, or the one the sound set-up chose; false when there is
@@ -153,37 +180,62 @@ bool open_device()
 // Whether the device has gone away: SDL reports it stopped (its server went away, it was unplugged).
 bool device_gone() { return SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED; }
 
-// The music goes on silently from what was given to the device, on the silent clock, at the same rate;
-// the marks of the sound given already still fire when it would have been heard.
-void lose_device()
+// The music goes on silently from where the show is in it, on the silent clock; the marks of the sound
+// given to the device already still fire when show time reaches them.
+void lose_device(const char* line)
 {
     SDL_CloseAudioDevice(device);
     device = 0;
-    clock_sound_until(0);
     mode = PLAT_AUDIO_SILENT;
-    started_at = clock_running_counter() -
-                 static_cast<uint64_t>(static_cast<double>(rendered) * SDL_GetPerformanceFrequency() / mix_rate);
-    if (!device_lost_told) std::fputs("velmora: the sound device went away; the music goes on silently\n", stderr);
+    mix_rate = silent_rate();
+    silent_base = last_show_s;
+    silent_start = clock_running_counter();
+    silent_paused = false;
+    system_audio_waiting(0);
+    if (!device_lost_told) std::fputs(line, stderr);
     device_lost_told = true;
 }
 
-// Fires the queued marks whose sound is heard by now.
-void fire_heard_marks()
+// The silent clock's music position now.
+double silent_position()
 {
-    const uint64_t now = clock_running_counter();
+    if (silent_paused) return silent_base;
+    return silent_base + counter_seconds(clock_running_counter() - silent_start);
+}
+
+// Show time now, in music seconds: the heard clock's or the silent clock's.
+double show_position()
+{
+    if (mode == PLAT_AUDIO_SILENT) return last_show_s = silent_position();
+    std::lock_guard<std::mutex> hold(clock_lock);
+    return last_show_s = heard_position(heard, counter_seconds(clock_running_counter() - play_origin));
+}
+
+// Fires the queued marks that show time has reached (all of them when `all`).
+void fire_reached_marks(double position, bool all)
+{
     ready.clear();
     {
         std::lock_guard<std::mutex> hold(queue_lock);
-        while (!queue.empty() && queue.front().due <= now) {
+        while (!queue.empty() && (all || queue.front().at <= position)) {
             ready.push_back(queue.front());
             queue.pop_front();
         }
     }
-    for (const due_mark& m : ready) fire_now(0, m.value, m.order, m.row);
+    for (const due_mark& m : ready)
+        if (handler)
+            handler(static_cast<uint32_t>(m.value), static_cast<uint32_t>(m.order), static_cast<uint32_t>(m.row));
 }
 
 } // namespace
 
+bool music_show_ticks(uint64_t* ticks)
+{
+    if (!playing || mode == PLAT_AUDIO_OFFLINE) return false;
+    const double s = show_position();
+    *ticks = play_origin + static_cast<uint64_t>(s * static_cast<double>(SDL_GetPerformanceFrequency()));
+    return true;
+}
 void plat_music_output(plat_audio_mode m) { mode = m; }
 
 int plat_music_startup()
@@ -240,7 +292,6 @@ int plat_music_load_bytes(const void* data, size_t size)
 }
 
 const char* plat_music_error() { return error_text.c_str(); }
-
 int plat_music_mark_count() { return static_cast<int>(marks.size()); }
 plat_mark plat_music_mark(int index) { return marks[static_cast<size_t>(index)]; }
 
@@ -256,13 +307,17 @@ int plat_music_play(int order, int row, bool report_first_row, plat_mark_handler
     last_order = report_first_row ? -1 : order;
     last_row = report_first_row ? -1 : row;
     ended = false;
-    rendered = 0;
+    rendered_s = 0;
+    rendered_frames = 0;
+    last_show_s = 0;
     queue.clear();
+    heard_reset(heard);
     mix_rate = PLAT_MUSIC_RATE;
     if (mode == PLAT_AUDIO_DEVICE && !open_device()) mode = PLAT_AUDIO_SILENT;
-    // Heard by no one, the music is rendered only to keep its rows and marks in time: a low rate will do.
-    if (mode == PLAT_AUDIO_SILENT) mix_rate = SILENT_RATE;
-    started_at = clock_running_counter();
+    if (mode == PLAT_AUDIO_SILENT) mix_rate = silent_rate();
+    play_origin = silent_start = should_start = clock_running_counter();
+    silent_base = 0;
+    silent_paused = false;
     playing = true;
     if (device) SDL_PauseAudioDevice(device, 0);
     return 1;
@@ -271,23 +326,46 @@ int plat_music_play(int order, int row, bool report_first_row, plat_mark_handler
 int plat_music_poll()
 {
     if (!playing) return 1;
-    if (mode == PLAT_AUDIO_DEVICE && device_gone()) lose_device();
-    fire_heard_marks();
-    if (mode == PLAT_AUDIO_DEVICE) return 1;
-    uint64_t target;
     if (mode == PLAT_AUDIO_OFFLINE) {
         // Up to the show time of the next frame: frame k's marks fire during frame k.
         int fps = std::max(1, plat_clock_fps());
-        target = static_cast<uint64_t>(std::max<int64_t>(0, plat_clock_reads())) * PLAT_MUSIC_RATE / static_cast<uint64_t>(fps);
-    } else {
-        double seconds = static_cast<double>(clock_running_counter() - started_at) / SDL_GetPerformanceFrequency();
-        target = static_cast<uint64_t>(seconds * mix_rate);
+        const uint64_t target =
+            static_cast<uint64_t>(std::max<int64_t>(0, plat_clock_reads())) * PLAT_MUSIC_RATE / static_cast<uint64_t>(fps);
+        if (target > rendered_frames) {
+            const int frames = static_cast<int>(target - rendered_frames);
+            if (poll_buffer.size() < static_cast<size_t>(frames) * 2) poll_buffer.resize(static_cast<size_t>(frames) * 2);
+            render(poll_buffer.data(), frames);
+        }
+        fire_reached_marks(0, true);
+        return 1;
     }
-    if (target > rendered) {
-        size_t wanted = static_cast<size_t>(target - rendered) * 2;
-        if (poll_buffer.size() < wanted) poll_buffer.resize(wanted);
-        render(poll_buffer.data(), static_cast<int>(target - rendered), fire_now);
+    if (mode == PLAT_AUDIO_DEVICE) {
+        if (device_gone()) {
+            lose_device("velmora: the sound device went away; the music goes on silently\n");
+        } else {
+            bool plays;
+            {
+                std::lock_guard<std::mutex> hold(clock_lock);
+                plays = heard.playing;
+            }
+            // Until the device plays, the show stands at its start; while the system holds the sound (a page
+            // before its first click), the device is not yet late.
+            const bool held = !plays && system_audio_held();
+            system_audio_waiting(!plays);
+            if (plays || held) should_start = clock_running_counter();
+            if (!plays && counter_seconds(clock_running_counter() - should_start) > DEVICE_START_LIMIT_S)
+                lose_device("velmora: the sound device did not start; the music goes on silently\n");
+        }
     }
+    const double position = show_position();
+    if (mode == PLAT_AUDIO_SILENT) {
+        const int frames = static_cast<int>((position - rendered_s) * mix_rate);
+        if (frames > 0) {
+            if (poll_buffer.size() < static_cast<size_t>(frames) * 2) poll_buffer.resize(static_cast<size_t>(frames) * 2);
+            render(poll_buffer.data(), frames);
+        }
+    }
+    fire_reached_marks(position, false);
     return 1;
 }
 
@@ -296,20 +374,40 @@ int plat_music_stop()
     if (device) {
         SDL_CloseAudioDevice(device);
         device = 0;
-        clock_sound_until(0);
     }
+    system_audio_waiting(0);
     playing = false;
     return 1;
 }
 
 void plat_music_pause(int paused)
 {
-    if (!device) return;
-    asked_since_resume.store(false);
-    SDL_PauseAudioDevice(device, paused ? 1 : 0);
+    if (device) {
+        // A paused device asks for nothing more: show time stands where its music ends, and goes on with
+        // the music when the device asks again.
+        SDL_PauseAudioDevice(device, paused ? 1 : 0);
+    } else if (playing && mode == PLAT_AUDIO_SILENT && (paused != 0) != silent_paused) {
+        silent_base = silent_position();
+        silent_start = clock_running_counter();
+        silent_paused = paused != 0;
+    }
 }
 
-int plat_music_playing_again() { return !device || asked_since_resume.load() ? 1 : 0; }
+int plat_music_started()
+{
+    if (!playing) return 0;
+    if (mode != PLAT_AUDIO_DEVICE) return 1;
+    std::lock_guard<std::mutex> hold(clock_lock);
+    return heard.showing ? 1 : 0;
+}
+
+double plat_music_drift_ms()
+{
+    if (!playing || mode != PLAT_AUDIO_DEVICE) return 0;
+    std::lock_guard<std::mutex> hold(clock_lock);
+    if (!heard.showing) return 0;
+    return 1000.0 * std::abs(heard.shown - heard_estimate(heard));
+}
 
 void plat_music_sink(void (*s)(const int16_t*, int)) { sink = s; }
 

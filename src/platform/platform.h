@@ -16,8 +16,12 @@ void plat_start();
 int plat_quit_requested();
 
 // ---- clock --------------------------------------------------------------------------------------
-// Ticks of the high-resolution counter (a virtual counter in offline mode), less the time the process
-// stood still (stopped and continued): the time it did not run, while the sound did not advance either.
+// The show's counter. While the music plays live it is the music's time at the loudspeaker: with a sound
+// device, the music the device has taken less what still waits before it is heard, advanced evenly by the
+// real counter between the device's requests, never ahead of the music given to the device and never
+// backwards (standing before the device first asks and while it does not ask); without one, the silent
+// clock, at the music's own rate. Otherwise the high-resolution counter less the time the process stood
+// still (stopped and continued); offline the virtual counter.
 uint64_t plat_counter();
 // Ticks per second of plat_counter; 0 when the machine has no such counter.
 uint64_t plat_counter_frequency();
@@ -27,8 +31,6 @@ uint64_t plat_real_counter_frequency();
 // Offline mode: from now on the counter is virtual. Read number k (k = 0, 1, ...) returns a fixed non-zero
 // origin plus k frames at fps frames per second, so the main loop's k-th frame sees show time k*1000/fps ms.
 void plat_clock_virtual(int fps);
-// Pauses the clock (nonzero) or lets it run on (0): the time between does not count. Nothing in offline mode.
-void plat_clock_pause(int paused);
 // Offline mode: the virtual counter starts again at its origin (the next read is read 0), so a new run of
 // the show sees the same clock as the first. Nothing in real-time mode.
 void plat_clock_restart();
@@ -134,11 +136,15 @@ int plat_music_play(int order, int row, bool report_first_row, plat_mark_handler
 int plat_music_poll();
 // Stops playing and closes the device; 1.
 int plat_music_stop();
-// Pauses the sound device (nonzero) or lets it play on (0); the silent clock follows plat_clock_pause.
+// Pauses the music (nonzero) or lets it play on (0): the device or the silent clock stands, and show time
+// with it; after a pause it goes on with the music as it is heard again.
 void plat_music_pause(int paused);
-// After a pause: 1 once the device has asked for sound again (at once without a device). The music is
-// heard from then on, after the device's usual delay, so the clock should run on from then too.
-int plat_music_playing_again();
+// 1 once the music is heard (at once without a device): until then show time stands at the start. A device
+// that does not start within a bounded time after the system lets it is given up for the silent clock.
+int plat_music_started();
+// How far show time is from the music's heard position as last estimated, in milliseconds (0 without a
+// device).
+double plat_music_drift_ms();
 // Offline: receives the rendered sound, interleaved stereo 16-bit frames at PLAT_MUSIC_RATE.
 constexpr int PLAT_MUSIC_RATE = 48000;
 void plat_music_sink(void (*sink)(const int16_t* frames, int count));

@@ -7,11 +7,20 @@
 // continued). Safe on any thread; it does not count as the main loop's reading.
 uint64_t clock_running_counter();
 // Called by a system's handler when the process goes on after being stopped: the time since the main
-// loop last read the clock, or since the sound given to the device ran out when that came later, is taken
-// out of the clock. Safe inside a signal handler.
+// loop last read the clock is taken out of the running counter. Safe inside a signal handler.
 void clock_continued();
-// Where the sound given to the device so far runs out, on the running counter (0: no device plays).
-void clock_sound_until(uint64_t running_ticks);
+// While the music plays live (not offline): the show's counter, the play's start on the running counter
+// plus the music's time at the loudspeaker, into *ticks, and true; else false.
+bool music_show_ticks(uint64_t* ticks);
 // Called on the thread that feeds the sound device, once it runs: it is made to run before ordinary work
 // where the system allows it.
 void system_raise_audio_thread();
+// Seconds between the sound handed to the system's audio output and the loudspeaker, where the system
+// reports it (a browser's audio context); 0 elsewhere. Safe on the thread that feeds the device.
+double system_output_latency();
+// 1 while the system holds the program's sound until the user acts (a browser's rule for pages that
+// were not clicked): the device cannot start yet, and is not late.
+int system_audio_held();
+// The music waits for the sound device's first request (1) or no longer does (0): where the system holds
+// the sound, the page asks the viewer for the click that lets it start.
+void system_audio_waiting(int waiting);

@@ -26,6 +26,7 @@ enum show_phase {
     PHASE_LOAD,    // one loading step per call
     PHASE_PLAY,    // the music starts
     PHASE_FRAME,   // one frame per call
+    PHASE_WAITING, // the first frame stays on screen until the music is heard
     PHASE_PAUSED,  // the frame on screen stays; the clock and the music stand still
     PHASE_OVER,    // ended; show_end hands everything back
 };
@@ -35,11 +36,10 @@ struct show_state {
     const show_part* parts = show_parts;
     show_phase phase = PHASE_OVER;
     pixmap* frame = nullptr;  // the frame the parts draw into
-    pixmap* frozen = nullptr; // the frame on screen while the show is paused
+    pixmap* frozen = nullptr; // the frame on screen while the show waits or is paused
     int32_t frame_clock = 0;  // the clock of the frame on screen, and of the run's first frame
     int32_t run_clock = 0;
     bool first_frame = true;
-    bool resuming = false;    // paused, the sound let play on, the clock not yet
     int loading = 0;          // the next loading step
     int part = 0;             // the part on screen
     int runs = 0;             // runs of the show begun
@@ -273,39 +273,57 @@ void save_picture(const pixmap* frame)
         std::fprintf(stderr, "velmora: could not save the frame at %.3f s in %s\n", seconds, dir.c_str());
 }
 
-// Space: the frame on screen stays, the clock and the sound stand still until Space again.
-void pause_on(const pixmap* frame)
+// Keeps a copy of the frame on screen, to show again while the show stands; false when there is no room.
+bool freeze(const pixmap* frame)
 {
     if (!sh.frozen) sh.frozen = pixmap_create(SCREEN_W, SCREEN_H, 0);
-    if (!sh.frozen) return;
+    if (!sh.frozen) return false;
     mem_copy32(sh.frozen->pixels, frame->pixels, static_cast<uint32_t>(SCREEN_W * SCREEN_H));
-    plat_clock_pause(1);
+    return true;
+}
+
+// The frozen frame shown again at the display's pace, so that the window stays drawn; Escape ends the show.
+bool show_frozen()
+{
+    if (display_key(KEY_ESCAPE)) {
+        end_sequence();
+        return false;
+    }
+    display_control(DISPLAY_WAIT, nullptr);
+    present(sh.frozen);
+    return true;
+}
+
+// Space: the frame on screen stays, and the music stands still until Space again; show time, the music's,
+// stands with it.
+void pause_on(const pixmap* frame)
+{
+    if (!freeze(frame)) return;
     plat_music_pause(1);
     sh.phase = PHASE_PAUSED;
 }
 
-// While paused: the frozen frame shown again at the display's pace, so that the window stays drawn.
 void step_paused()
 {
-    if (display_key(KEY_ESCAPE)) {
-        plat_music_pause(0);
-        plat_clock_pause(0);
-        return end_sequence();
-    }
-    display_control(DISPLAY_WAIT, nullptr);
-    present(sh.frozen);
+    if (!show_frozen()) return;
     if (display_key_pressed(VKEY_F12)) save_picture(sh.frozen);
-    // Space lets the sound play on; the clock runs on once the device asks for sound again, so that the
-    // pictures go on with the music that is heard.
-    if (!sh.resuming && display_key_pressed(VKEY_SPACE)) {
+    // The music plays on; the pictures go on with it as it is heard again.
+    if (display_key_pressed(VKEY_SPACE)) {
         plat_music_pause(0);
-        sh.resuming = true;
-    }
-    if (sh.resuming && plat_music_playing_again()) {
-        plat_clock_pause(0);
-        sh.resuming = false;
         sh.phase = PHASE_FRAME;
     }
+}
+
+// Until the music is heard, show time stands at the start: the first frame stays on screen. A player that
+// gives up a device which never starts goes on silently, so this ends.
+void step_waiting()
+{
+    if (!show_frozen()) return;
+    if (!music_poll()) {
+        display_close();
+        return music_fatal("MIDAS error: %s");
+    }
+    if (plat_music_started()) sh.phase = PHASE_FRAME;
 }
 
 // After the last part: another run when the options ask for one (the music from its start, the parts
@@ -349,6 +367,9 @@ void step_frame()
     // The viewer's keys see the frame as it was shown, before a part clears it for the next.
     if (display_key_pressed(VKEY_F12)) save_picture(frame);
     if (display_key_pressed(VKEY_SPACE)) pause_on(frame);
+    stats_music_gap(sh.part, plat_music_drift_ms());
+    // The first frame waits on screen for the music to be heard.
+    const bool waiting = sh.phase == PHASE_FRAME && !plat_music_started() && freeze(frame);
     if (p.flags & PART_CLEAR_AFTER) mem_set32(frame->pixels, 0, static_cast<uint32_t>(frame->width * frame->height));
     if (sh.phase == PHASE_PAUSED) return;
     if (sync_fired(MARK_NEXT_PART)) ++sh.part;
@@ -361,6 +382,7 @@ void step_frame()
         return music_fatal("MIDAS error: %s");
     }
     if (display_key(KEY_ESCAPE)) return end_sequence();
+    if (waiting) sh.phase = PHASE_WAITING;
 }
 
 } // namespace
@@ -407,6 +429,7 @@ bool show_step()
     case PHASE_LOAD: step_load(); break;
     case PHASE_PLAY: step_play(); break;
     case PHASE_FRAME: step_frame(); break;
+    case PHASE_WAITING: step_waiting(); break;
     case PHASE_PAUSED: step_paused(); break;
     case PHASE_OVER: break;
     }
@@ -416,12 +439,7 @@ bool show_step()
 int show_end()
 {
     // Ended by its caller part-way: while it played, as on Escape; while it loaded, the display closed.
-    if (sh.phase == PHASE_PAUSED) {
-        plat_music_pause(0);
-        plat_clock_pause(0);
-        end_sequence();
-    } else if (sh.phase == PHASE_FRAME)
-        end_sequence();
+    if (sh.phase == PHASE_FRAME || sh.phase == PHASE_WAITING || sh.phase == PHASE_PAUSED) end_sequence();
     else if (sh.phase == PHASE_RUN || sh.phase == PHASE_LOAD || sh.phase == PHASE_PLAY)
         display_close();
     sh.phase = PHASE_OVER;

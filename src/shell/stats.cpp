@@ -1,6 +1,7 @@
 #include "shell/stats.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "common/constants.h"
@@ -28,6 +29,8 @@ struct part_start {
 };
 std::vector<part_start> part_starts;
 int last_clock_part = -1;
+// The largest gap seen in each part between show time and the music's heard position, in milliseconds.
+double music_gaps[PART_COUNT] = {};
 
 // The runs of the show begun, and the peak memory of each one that has ended, in KiB.
 int runs_begun = 0;
@@ -65,6 +68,7 @@ void stats_start(double refresh_hz)
 {
     part_starts.clear();
     last_clock_part = -1;
+    std::fill(std::begin(music_gaps), std::end(music_gaps), 0.0);
     frames.clear();
     frames.reserve(16384);  // a whole show at 60 frames a second without growing on the way
     period_ms = 1000.0 / (refresh_hz > 0 ? refresh_hz : 60);
@@ -93,6 +97,13 @@ void stats_show_clock(int part, int32_t clock_ms)
     last_clock_part = part;
     part_starts.push_back({part, clock_ms});
 }
+
+void stats_music_gap(int part, double gap_ms)
+{
+    if (part >= 0 && part < PART_COUNT && runs_begun <= 1) music_gaps[part] = std::max(music_gaps[part], gap_ms);
+}
+
+double stats_part_music_gap_ms(int part) { return part >= 0 && part < PART_COUNT ? music_gaps[part] : 0; }
 
 double stats_part_length_ms(int part)
 {
@@ -218,6 +229,12 @@ void stats_print(FILE* out)
         any = true;
     }
     if (any) std::fputc('\n', out);
+    if (plat_clock_fps() == 0) {
+        std::fprintf(out, "show time against the music heard, largest gap:");
+        for (int p = 0; p < PART_COUNT; ++p)
+            if (stats_part(p).frames > 0) std::fprintf(out, " %s %.1f ms", SHOW_SCRIPT[p].name, music_gaps[p]);
+        std::fputc('\n', out);
+    }
     std::fprintf(out, "sound: the music rendered at %d Hz, %d underruns (the device fell silent waiting for it)\n",
                  plat_music_rate(), plat_music_underruns());
     const std::vector<long> peaks = stats_run_peaks_kb();

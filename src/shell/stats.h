@@ -26,6 +26,11 @@ void stats_show_clock(int part, int32_t clock_ms);
 // the part after it, or to the end of the show (in the first run); -1 when it did not end.
 double stats_part_length_ms(int part);
 
+// The gap between show time and the music's heard position at a frame of part `part`, in milliseconds: each
+// part keeps the largest (first run).
+void stats_music_gap(int part, double gap_ms);
+double stats_part_music_gap_ms(int part);
+
 enum { STATS_RENDER, STATS_WAIT, STATS_PRESENT, STATS_TOTAL, STATS_KINDS };
 struct stats_summary {
     int frames;

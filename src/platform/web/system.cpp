@@ -1,5 +1,6 @@
 // The browser's system services: the page puts the data in the working folder of an in-memory file
 // system before the program starts; there are no shell commands and no virtual machine's host to ask.
+#include <emscripten.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -36,3 +37,23 @@ double plat_cpu_seconds() { return -1; }
 
 // A page has no folder of the user's to write pictures into.
 std::string plat_pictures_dir() { return ""; }
+
+// The page's audio context, made by SDL when the device opens: the latency it reports, and whether the
+// browser holds it until the viewer acts (its rule for pages that were not clicked).
+EM_JS(double, page_output_latency, (), {
+    const c = Module.SDL2 && Module.SDL2.audioContext;
+    return c ? (c.outputLatency || 0) + (c.baseLatency || 0) : 0;
+});
+EM_JS(int, page_audio_held, (), {
+    const c = Module.SDL2 && Module.SDL2.audioContext;
+    return c && c.state === "suspended" && !Module.gestureSeen ? 1 : 0;
+});
+EM_JS(void, page_audio_waiting, (int waiting), {
+    if (Module.audioWaiting) Module.audioWaiting(!!waiting);
+});
+
+double system_output_latency() { return page_output_latency(); }
+
+int system_audio_held() { return page_audio_held(); }
+
+void system_audio_waiting(int waiting) { page_audio_waiting(waiting); }
