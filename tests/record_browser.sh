@@ -53,11 +53,8 @@ PY
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work" >"$work/server.log" 2>&1 &
 server=$!
 for _ in $(seq 100); do port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$work/server.log"); [ -n "$port" ] && break; sleep 0.1; done
-driver=$web/test-driver
-[ -f "$driver/node_modules/playwright-core/package.json" ] ||
-  (mkdir -p "$driver" && cd "$driver" && npm install --silent --no-audit --no-fund --no-save playwright-core@1.66.0 >/dev/null)
-cp "$here/web/web_test.mjs" "$driver/"
-(cd "$driver" && node web_test.mjs video "http://127.0.0.1:$port" part6.mp4) | tee "$work/video.txt"
+source "$here/web/driver.sh"
+BROWSER=chromium web_driver "$web" video "http://127.0.0.1:$port" part6.mp4 | tee "$work/video.txt"
 python3 - "$work/video.txt" <<'PY'
 import json, sys
 seen = json.loads(open(sys.argv[1]).read().strip().splitlines()[-1])

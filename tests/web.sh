@@ -1,38 +1,29 @@
 #!/usr/bin/env bash
-# The browser's build in Debian's Chromium, headless, served on 127.0.0.1: the same frames as the native
-# program in all seven parts, a live show with sound and its statistics, the setup form, and a damaged
-# archive's message. The servers, the browser and their scratch folders are this run's own.
+# The browser's build in Debian's Chromium and Firefox ESR, headless, served on 127.0.0.1: the same frames
+# as the native program in all seven parts, a live show with sound and its statistics, the setup form, a
+# damaged archive's message, and one clock for picture and music (a link that skips the form, under each
+# browser's own rule for sound, with and without a sound server). The servers, the browsers, the sound
+# server and their scratch folders are this run's own.
 # Usage: tests/web.sh NATIVE_BUILD WEB_BUILD
 set -euo pipefail
 native=$(cd "$1" && pwd)
 web=$(cd "$2" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-servers=()
-cleanup() {
-  for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/tests/virtual_desktop.sh"
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# No sound server until the run starts its own: the browsers find none.
+export PULSE_SERVER=unix:$work/no-sound-server
 
-# The test driver: playwright-core from the npm registry, kept in the web build folder; it drives the
-# system's Chromium, never a browser of its own.
-driver=$web/test-driver
-if [ ! -f "$driver/node_modules/playwright-core/package.json" ]; then
-  mkdir -p "$driver"
-  (cd "$driver" && npm install --silent --no-audit --no-fund --no-save playwright-core@1.66.0 >/dev/null)
-fi
-cp "$root/tests/web/web_test.mjs" "$driver/"
-run() { (cd "$driver" && PLAYWRIGHT_BROWSERS_PATH=0 node web_test.mjs "$@"); }
+source "$root/tests/web/driver.sh"
+run() { web_driver "$web" "$@"; }
 
 # Serves a folder on a port the system picks; its address goes into $address.
 serve() {
-  local log=$work/server_${#servers[@]}.log port=
+  local log=$work/server_${#pids[@]}.log port=
   python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$1" >"$log" 2>&1 &
-  servers+=($!)
+  pids+=($!)
   for _ in $(seq 100); do
     port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$log" | head -1)
     [ -n "$port" ] && { address=http://127.0.0.1:$port; return; }
@@ -44,20 +35,34 @@ serve() {
 serve "$web"
 base=$address
 
-# The same frames: a shot in each part, offline, from the page and from the native program.
+# The same frames: a shot in each part, offline, from the native program and from the page in each browser.
 cases="0:45 1:12 2:9 3:14 4:20 5:8 6:10"
-mkdir -p "$work/shots"
-run shots "$base" "$work/shots" $cases
-pairs=()
 for c in $cases; do
   part=${c%%:*} t=${c##*:}
   (cd "$native" && env -u DISPLAY SDL_VIDEODRIVER=dummy ./velmora --part "$part" --shot "$t" --out "$work/native_$c" >/dev/null)
-  pairs+=("$work/native_$c/$(ls "$work/native_$c")" "$work/shots/web_${part}_$t.png")
 done
-python3 "$root/tests/compare_frames.py" "${pairs[@]}"
+for browser in chromium firefox; do
+  mkdir -p "$work/shots_$browser"
+  BROWSER=$browser run shots "$base" "$work/shots_$browser" $cases
+  pairs=()
+  for c in $cases; do
+    part=${c%%:*} t=${c##*:}
+    pairs+=("$work/native_$c/$(ls "$work/native_$c")" "$work/shots_$browser/web_${part}_$t.png")
+  done
+  python3 "$root/tests/compare_frames.py" "${pairs[@]}"
+done
+
+# One clock with no sound server: Chromium holds a link's sound until a click, and Firefox cannot play
+# sound at all (the silent clock takes over); either way each part lasts what its music lasts.
+BROWSER=chromium run clock "$base" 5 5
+BROWSER=firefox run clock "$base" 6 3
+
+# With a sound server (a null sink) for the browsers: the same, in step with the sound they play.
+start_pulse
+BROWSER=chromium run clock "$base" 5 5
+BROWSER=firefox run clock "$base" 6 3
 
 # A live show with sound, and the form; then the same page with a damaged archive.
-run live "$base"
 mkdir -p "$work/damaged"
 cp "$web"/{index.html,velmora.js,velmora.wasm,music.xm,setup.bmp,about.html} "$work/damaged/"
 python3 - "$web/data.wef" "$work/damaged/data.wef" <<'PY'
@@ -67,5 +72,9 @@ data[len(data) // 2] ^= 0x55
 open(sys.argv[2], "wb").write(data)
 PY
 serve "$work/damaged"
-run form "$base" "$address"
-echo "web: same frames in all seven parts, live show, form and damaged archive as expected"
+damaged=$address
+for browser in chromium firefox; do
+  BROWSER=$browser run live "$base"
+  BROWSER=$browser run form "$base" "$damaged"
+done
+echo "web: same frames in all seven parts, one clock, live show, form and damaged archive as expected in Chromium and Firefox"
