@@ -94,7 +94,7 @@ protected:
         sp("d_light3.sp", path(260, 60, 220, 100));
         sp("dist1.sp", path(40, 40, 200, 120));
         sp("dist2.sp", path(280, 200, 100, 60));
-        sp("d_mark.sp", sp_text(1, {{0, 0, 0, 0, {30}}, {10, 0, 0, 0, {4}}, {20, 0, 0, 0, {-3}}}));
+        sp("d_mark.sp", sp_text(1, {{0, 0, 0, 0, {30}}, {10, 0, 0, 0, {4}}, {15, 0, 0, 0, {-3}}, {20, 0, 0, 0, {-3}}}));
         sp("d_pos.sp", path(0, 0, 30, -20));
         sp("d_angle.sp", path(120, 90, 300, 150));
         ASSERT_EQ(chdir(dir.c_str()), 0);
