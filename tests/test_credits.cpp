@@ -59,8 +59,11 @@ protected:
         beat_ms = 384;
         if (!spare_frame) spare_frame = pixmap_create(320, 240, PIXMAP_CLEAR);
     }
-    // solid: every picture one colour of its own (solid_colour), the tunnel texture still its texel index.
-    int load(const char* changed = nullptr, size other = {0, 0}, bool solid = false)
+    // rows: as described above; solid: every picture one colour of its own (solid_colour), the tunnel
+    // texture still its texel index; half_strips: solid, with the strips black in their left half, so a
+    // blur of the strip shows its length around column 160.
+    enum look { rows, solid, half_strips };
+    int load(const char* changed = nullptr, size other = {0, 0}, look as = rows)
     {
         std::string dir = fixture_dir();
         for (const member& m : members) {
@@ -68,8 +71,10 @@ protected:
             std::vector<uint32_t> px(static_cast<size_t>(s.w) * s.h);
             for (int i = 0; i < s.w * s.h; ++i) {
                 std::string n = m.name;
+                const bool left_half_black = as == half_strips && n.starts_with("CREDITS") && i % s.w < s.w / 2;
                 px[static_cast<size_t>(i)] = n == "PIC_E02.TGA" ? static_cast<uint32_t>(i)
-                                             : solid             ? solid_colour(n)
+                                             : left_half_black   ? 0
+                                             : as != rows        ? solid_colour(n)
                                              : n == "PIC_D.TGA" ? HEADING
                                              : n == "PIC_A.TGA" ? 0
                                                                 : static_cast<uint32_t>(i / s.w | 0x40 << 16);
@@ -211,10 +216,12 @@ uint32_t mix(uint32_t a, uint32_t b, float w)
     crossfade_pixels(&out, &a, &b, w, 1);
     return out & 0xFFFFFF;
 }
-// Column x of a row `width` pixels wide of colour v after a blur of length n.
-uint32_t blurred(uint32_t v, int n, int width, int x)
+// Column x of a row `width` pixels wide after a blur of length n: colour v, or black left of column
+// `from` and v from there on.
+uint32_t blurred(uint32_t v, int n, int width, int x, int from = 0)
 {
     std::vector<uint32_t> row(static_cast<size_t>(width), v), out(320);
+    std::fill(row.begin(), row.begin() + from, 0u);
     blur_rows(out.data(), row.data(), n, width, 1);
     return out[static_cast<size_t>(x)] & 0xFFFFFF;
 }
@@ -226,7 +233,7 @@ uint32_t blurred(uint32_t v, int n, int width, int x)
 // from the last cross-fade, the closing blur and fades, the tunnel's offset and the border.
 TEST_F(Credits, TimelineWithOneColourPerPicture)
 {
-    ASSERT_EQ(load(nullptr, {0, 0}, true), 1);
+    ASSERT_EQ(load(nullptr, {0, 0}, solid), 1);
     picture frame = make(320, 240);
     const uint32_t start = 0x7FFFF000u;
     // The tunnel texel at frame pixel (x, y) with offset T = trunc(b x 10).
@@ -270,5 +277,35 @@ TEST_F(Credits, TimelineWithOneColourPerPicture)
         credits_frame(frame.get());
         for (const check& c : m.checks)
             EXPECT_EQ(frame->pixels[c.y * 320 + c.x] & 0xFFFFFF, c.want) << "b " << m.b << " at " << c.x << "," << c.y;
+    }
+}
+
+// The strip's blur lengths on the clock, seen around the black left half of each strip: 2 x trunc(200 - 41 b)
+// while it sharpens (none once that is below 1), 2 x trunc(10 b - 120) while it blurs away from b = 21.
+TEST_F(Credits, StripBlurLengthsOnTheClock)
+{
+    ASSERT_EQ(load(nullptr, {0, 0}, half_strips), 1);
+    picture frame = make(320, 240);
+    const int32_t start = 700000;
+    clock_ms = start;
+    credits_frame(frame.get());
+    struct moment {
+        double b;
+        uint32_t colour;  // the strip's right half after its cross-fade
+        int n;            // the blur length
+    };
+    const moment moments[] = {
+        {0.5, mix(STRIP_1, 0, 0.1f), 358},         {2.5, mix(STRIP_1, 0, 0.5f), 194},
+        {4.75, mix(STRIP_1, 0, 0.95f), 10},        {4.875, mix(STRIP_1, 0, 0.975f), 0},
+        {7, STRIP_1, 0},                           {21.25, mix(0, STRIP_3, 0.25f / 3), 184},
+        {22.5, mix(0, STRIP_3, 0.5f), 210},        {23.875, mix(0, STRIP_3, 2.875f / 3), 236},
+    };
+    for (const moment& m : moments) {
+        clock_ms = at_b(start, m.b);
+        mem_set32(frame->pixels, 0, 320 * 240);
+        credits_frame(frame.get());
+        for (int x : {0, 60, 100, 130, 159, 160, 161, 190, 220, 260, 319})
+            EXPECT_EQ(frame->pixels[170 * 320 + x] & 0xFFFFFF, blurred(m.colour, m.n, 320, x, 160))
+                << "b " << m.b << " column " << x;
     }
 }

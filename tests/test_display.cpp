@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "display/drivers.h"
 #include "platform/platform.h"
@@ -295,6 +297,32 @@ TEST(WindowDriverEvents, PointerInBitmapPixelsAndCloseBoxIsEscape)
     EXPECT_EQ(win32gdi_driver.key_down(KEY_ESCAPE), 1);
     win32gdi_driver.close();
     plat_window_scale(0);
+}
+
+// A window has no display modes to choose from: the driver itself reports one mode of (-1, -1, -1), open or
+// closed, whatever the callback answers, and so does the front end with the window driver selected.
+TEST(WindowDriverModes, OneModeOfUnknownSize)
+{
+    ASSERT_NE(win32gdi_driver.enum_modes, nullptr);
+    static std::vector<std::array<int, 4>> seen;
+    auto note = [](mode_info* m, int user) {
+        seen.push_back({m->width, m->height, m->bits, user});
+        return 1;
+    };
+    for (bool open : {false, true}) {
+        if (open) {
+            SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+            ASSERT_EQ(win32gdi_driver.open(320, 240, "t", DEPTH_32), 1) << win32gdi_driver.error_text();
+        }
+        seen.clear();
+        EXPECT_EQ(win32gdi_driver.enum_modes(note, 7), 1);
+        EXPECT_EQ(seen, (std::vector<std::array<int, 4>>{{-1, -1, -1, 7}})) << "open " << open;
+    }
+    win32gdi_driver.close();
+    ASSERT_EQ(display_select("win32gdi"), 1);
+    seen.clear();
+    EXPECT_EQ(display_enum_modes(note, 3), 1);
+    EXPECT_EQ(seen, (std::vector<std::array<int, 4>>{{-1, -1, -1, 3}}));
 }
 
 // The offline driver refuses a frame of no pixels and says so once; a later good open works.

@@ -480,6 +480,55 @@ TEST(FullScreen, RegisteredAfterTheWindowDriver)
     EXPECT_EQ(display_select("win32gdi"), 1);
 }
 
+// The window and a full-screen display open at once: each keeps its own keys, typed characters, pointer
+// and viewer keys, so what one pump takes stays with that driver and closing one leaves the other's input live.
+TEST(FullScreen, EachDriverKeepsItsOwnInput)
+{
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    auto push = [](Uint32 type, SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = sym;
+        SDL_PushEvent(&e);
+    };
+    const display_driver& window = win32gdi_driver;
+    plat_window_scale(1);
+    ASSERT_EQ(window.open(320, 240, "t", DEPTH_32), 1) << window.error_text();
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 100;
+    move.motion.y = 50;
+    SDL_PushEvent(&move);
+    push(SDL_KEYDOWN, SDLK_x);
+    EXPECT_EQ(window.key_down('x'), 1);  // the window's pump takes both events
+
+    dx7_driver.control(DISPLAY_WINDOWED, nullptr);
+    ASSERT_EQ(dx7_driver.open(320, 240, "t", DEPTH_32), 1) << dx7_driver.error_text();
+    EXPECT_EQ(window.key_down('x'), 1);  // opening the other display cleared nothing of the window's
+    EXPECT_EQ(window.mouse_x(), 100);
+    EXPECT_EQ(window.mouse_y2(), 50);
+    EXPECT_EQ(dx7_driver.mouse_x(), 160);
+    EXPECT_EQ(dx7_driver.key_down('x'), 0);
+    push(SDL_KEYDOWN, SDLK_y);
+    push(SDL_KEYDOWN, SDLK_F12);
+    EXPECT_EQ(dx7_driver.key_down('y'), 1);  // the full-screen pump takes them
+    EXPECT_EQ(window.key_down('y'), 0);
+    EXPECT_EQ(window.key_pressed(VKEY_F12), 0);
+    EXPECT_EQ(dx7_driver.key_pressed(VKEY_F12), 1);
+    EXPECT_EQ(dx7_driver.key_pressed(VKEY_F12), 0);
+
+    EXPECT_EQ(dx7_driver.close(), 1);
+    EXPECT_EQ(dx7_driver.key_pressed(VKEY_F12), 0);
+    push(SDL_KEYDOWN, SDLK_ESCAPE);
+    EXPECT_EQ(window.key_down(KEY_ESCAPE), 1);  // the window still hears its keys
+    EXPECT_EQ(window.key_down('x'), 1);
+    EXPECT_EQ(window.mouse_x(), 100);
+    EXPECT_EQ(window.read_char(), 'x');  // typed before the other display opened
+    EXPECT_EQ(window.close(), 1);
+    EXPECT_EQ(window.key_down(KEY_ESCAPE), 0);
+    plat_window_scale(0);
+}
+
 // ---- the shell ----------------------------------------------------------------------------------
 
 // The shell opens the display before loading: the first loading step reports the depth it got and ends

@@ -43,7 +43,8 @@ protected:
         beat_ms = 384;
         if (!spare_frame) spare_frame = pixmap_create(320, 240, PIXMAP_CLEAR);
     }
-    int load(const maps& m)
+    // The random sequence restarts at `seed` just before the initialiser draws.
+    int load(const maps& m, unsigned seed = 1)
     {
         std::string dir = fixture_dir();
         std::vector<uint32_t> cmap(static_cast<size_t>(m.cmap_w) * m.cmap_h);
@@ -58,7 +59,7 @@ protected:
         fixture_file(dir, "CMAP.tga", tga_bytes(m.cmap_w, m.cmap_h, cmap.data(), 24, 2));
         fixture_file(dir, "UNITED.tga", tga_bytes(m.sky_w, m.sky_h, filled(m.sky_w, m.sky_h, SKY).data(), 24, 2));
         EXPECT_EQ(chdir(dir.c_str()), 0);
-        demo_srand(1);
+        demo_srand(seed);
         return landscape_init();
     }
 };
@@ -110,6 +111,27 @@ TEST_F(Landscape, BlockOrderIsAPermutationFromTheSharedSequence)
     uint32_t state = 1;
     for (int i = 0; i < 257; ++i) state = state * 214013u + 2531011u;
     EXPECT_EQ(demo_rand(), static_cast<int>((state >> 16) & 0x7FFF));
+}
+
+// Where a drawn value is taken, or is 256 (from 32767, the top of the scale), the next free value above it
+// is used, wrapping from 255 to 0. The seeds put the sequence where those draws come first.
+TEST_F(Landscape, BlockOrderCollisionsSearchUpwardsAndWrap)
+{
+    struct start {
+        unsigned seed;
+        std::vector<int> draws;  // what the sequence gives from there, as a check on the seed
+        std::vector<int> order;  // the first entries of the block order
+    };
+    const start starts[] = {
+        {1573217170u, {32767, 67, 81}, {0, 1, 2}},  // 256, then 0 twice: 0, 1, 2
+        {296284519u, {32640, 32653}, {255, 0}},     // 255 twice: the second wraps to 0
+    };
+    for (const start& s : starts) {
+        demo_srand(s.seed);
+        for (int d : s.draws) ASSERT_EQ(demo_rand(), d) << s.seed;
+        ASSERT_EQ(load({}, s.seed), 1);
+        EXPECT_EQ(std::vector<int>(landscape_block_order(), landscape_block_order() + s.order.size()), s.order) << s.seed;
+    }
 }
 
 // One entry: the first frame changes nothing; then the block flashes at 62 and settles one level a frame to

@@ -454,6 +454,8 @@ INSTANTIATE_TEST_SUITE_P(
         load_case{"picture_taller_than_the_band", [](morph_files& f) { f.pic_h = 200; }, 1, true},
         load_case{"background_320x200", [](morph_files& f) { f.bg_h = 200; }, 0, false},
         load_case{"background_320x239", [](morph_files& f) { f.bg_h = 239; }, 0, false},
+        // Enough pixels, too few rows: the zoom reads row 239 at the picture's own width.
+        load_case{"background_330x239", [](morph_files& f) { f.bg_w = 330, f.bg_h = 239; }, 0, false},
         load_case{"background_330x240", [](morph_files& f) { f.bg_w = 330; }, 1, true},
         load_case{"background_300x256", [](morph_files& f) { f.bg_w = 300, f.bg_h = 256; }, 1, true},
         load_case{"background_256x300", [](morph_files& f) { f.bg_w = 256, f.bg_h = 300; }, 1, true},

@@ -495,27 +495,31 @@ TEST(Tracer, LightBehindTheSurfaceGivesOnlyItsHighlight)
     EXPECT_EQ(c.green, 0);
 }
 
-// Reflection 0.5 over two known surfaces: the floor's own colour at (1 - 0.5) x 1, then the ceiling's at
-// (1 - r) x 0.5, each sum truncated toward zero as it is made (100.5 -> 100, then + 75.5 -> 175); a
-// third surface is never traced. Both surfaces are lit head-on (d = 1) by a light between them.
-TEST(Tracer, HalfMirrorSumsTwoSurfacesTruncated)
+// A mirror seen in a mirror, over two known surfaces: the floor's own colour at (1 - f) x 1, then the
+// ceiling's at (1 - c) x f, f and c their reflections, each sum truncated toward zero as it is made (with
+// f = 0.5: 100.5 -> 100, then + 75.5 -> 175); a third surface is never traced. Both surfaces are lit
+// head-on (d = 1) by a light between them.
+TEST(Tracer, MirrorSeenInAMirrorSumsTwoSurfacesTruncated)
 {
     const struct {
-        const char* ceiling_reflection;
+        const char *floor_reflection, *ceiling_reflection;
         int red, green;
-    } cases[] = {{"0", 175, 38}, {"0.5", 137, 19}, {"1", 100, 0}};
+    } cases[] = {{"0.5", "0", 175, 38},   {"0.5", "0.5", 137, 19},  {"0.5", "1", 100, 0},
+                 {"0.25", "0", 187, 19},  {"0.75", "0", 163, 57},   {"0.75", "0.5", 106, 28}};
     for (const auto& c : cases) {
+        const std::string what = std::string(c.floor_reflection) + " under " + c.ceiling_reflection;
         scene_ptr s = load(std::string("__rrm__ light { position 20 10 0.5 color 0 0 0 } "
                                        "object { type plane position 0 0 0 normal 0 1 0 color 201 0 0 diffuse 1 "
-                                       "reflection 0.5 } "
-                                       "object { type plane position 0 20 0 normal 0 -1 0 color 151 77 0 diffuse 1 "
                                        "reflection ") +
+                           c.floor_reflection +
+                           " } object { type plane position 0 20 0 normal 0 -1 0 color 151 77 0 diffuse 1 "
+                           "reflection " +
                            c.ceiling_reflection + " }");
         ASSERT_TRUE(s) << rrm_error_text();
         rt_color col = rt_trace({{20, 10, 0.5f}, {0, -1, 0}}, s.get());
-        EXPECT_EQ(col.red, c.red) << c.ceiling_reflection;
-        EXPECT_EQ(col.green, c.green) << c.ceiling_reflection;
-        EXPECT_EQ(col.blue, 0) << c.ceiling_reflection;
+        EXPECT_EQ(col.red, c.red) << what;
+        EXPECT_EQ(col.green, c.green) << what;
+        EXPECT_EQ(col.blue, 0) << what;
     }
 }
 

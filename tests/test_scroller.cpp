@@ -103,3 +103,46 @@ TEST_F(Scroller, FramesShowTintedRows)
         }
     }
 }
+
+// The tints from their three cosine waves (5, 4 and 6 periods over the palette) and the fade's quarter
+// cosine over 20 rows at each edge.
+TEST_F(Scroller, TintsAndFadeFromTheirWaves)
+{
+    ASSERT_EQ(load(320, 720), 1);
+    struct tint {
+        int index;
+        uint32_t colour;
+    };
+    for (tint t : {tint{13, 0xD7DFDA}, tint{40, 0xE4D0EE}, tint{90, 0xE6CFEE}, tint{100, 0xFAF7FE}, tint{150, 0xF5FDF7},
+                   tint{180, 0xC9C2C9}, tint{201, 0xD6F1E4}, tint{230, 0xEAD2DD}, tint{255, 0xC6E0DF}})
+        EXPECT_EQ(scroller_palette()[t.index] & 0xFFFFFF, t.colour) << t.index;
+    const float* f = scroller_row_fade();
+    for (int i : {1, 5, 10, 19})
+        EXPECT_FLOAT_EQ(f[i], static_cast<float>(std::cos(i * 3.14159265358979 / 40))) << i;
+    for (int i : {221, 230, 239}) EXPECT_EQ(f[i], f[240 - i]) << i;
+}
+
+// Frames between whole beats: picture row trunc(10 c - 0.5) at the top, the tint index trunc(-10 c) + row
+// (toward zero, not down), and the faded rows dimmed towards black by their cosine.
+TEST_F(Scroller, FramesBetweenBeatsAndFadedRows)
+{
+    ASSERT_EQ(load(320, 720), 1);
+    picture frame = make(320, 240);
+    const int32_t start = 700000;
+    clock_ms = start;
+    scroller_frame(frame.get());
+    struct moment {
+        int ms, first, k;
+    };
+    for (moment m : {moment{4738, 122, -123}, moment{10000, 259, -260}, moment{20000, 480, -520}}) {
+        clock_ms = start + m.ms;
+        scroller_frame(frame.get());
+        for (int row : {1, 5, 19, 20, 120, 220, 221, 230, 239}) {
+            const int edge = row < 20 ? row : row > 220 ? 240 - row : -1;
+            uint32_t want = text_rows(1, 720)[static_cast<size_t>(m.first + row)];
+            if (edge >= 0) pixels_fade_to(&want, &want, 0, static_cast<float>(std::cos(edge * 3.14159265358979 / 40)), 1);
+            pixels_modulate(&want, &want, scroller_palette()[(m.k + row) & 255], 1);
+            EXPECT_EQ(frame->pixels[row * 320 + 100] & 0xFFFFFF, want & 0xFFFFFF) << m.ms << " ms, row " << row;
+        }
+    }
+}

@@ -103,8 +103,6 @@ int find_depth(const plat_fs_mode& m, void* context)
     return s->found ? 1 : 0;
 }
 
-void pump() { plat_fs_pump(input_event); }
-
 // The driver that has the full-screen service open, or null. There is one screen and one service under
 // both generations: while one driver holds it, the other may list its modes through it but neither opens
 // nor releases anything of it.
@@ -119,6 +117,10 @@ struct dd {
     static inline int width = 0, height = 0;
     static inline int error_code = DD_OK;
     static inline surface_converter converter;
+    static inline input_state input;  // this driver's keys and pointer
+
+    static void on_event(const plat_event& e) { input_event(input, e); }
+    static void pump() { plat_fs_pump(on_event); }
 
     // Starts the service, finds this generation's interface and makes the display object; 0 with the
     // error code set and nothing held on failure.
@@ -193,7 +195,7 @@ struct dd {
             plat_fs_exclusive(0);
             return fail_from_window(true, code);
         }
-        input_open(w, h, INPUT_LAYOUT_FULLSCREEN);
+        input_open(input, w, h, INPUT_LAYOUT_FULLSCREEN);
         width = w;
         height = h;
         open_flag = 1;
@@ -209,7 +211,7 @@ struct dd {
         plat_fs_window_destroy();
         plat_fs_release();
         plat_fs_stop();
-        input_close();
+        input_close(input);
         open_flag = 0;
         service_holder = nullptr;
         return 1;
@@ -276,16 +278,18 @@ struct dd {
     static int key_down(int index)
     {
         if (open_flag) pump();
-        return open_flag ? input_key_down(index) : 0;
+        return open_flag ? input_key_down(input, index) : 0;
     }
 
+    static int key_pressed(int vk) { return open_flag ? input_key_pressed(input, vk) : 0; }
+
     // Pointer queries see the waiting events first and read 0 while closed.
-    template <int (*query)()>
+    template <int (*query)(const input_state&)>
     static int pointer()
     {
         if (!open_flag) return 0;
         pump();
-        return query();
+        return query(input);
     }
 
     static int nothing()
@@ -321,6 +325,7 @@ struct dd {
             .stick_x = stick,
             .stick_y = stick,
             .stick_button = stick,
+            .key_pressed = key_pressed,
         };
     }
 };

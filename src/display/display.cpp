@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "display/drivers.h"
-#include "display/input.h"
 #include "platform/platform.h"
 
 namespace {
@@ -80,7 +79,7 @@ int display_key(int index)
     return current && current->key_down ? current->key_down(index) : 0;
 }
 
-int display_key_pressed(int vk) { return input_key_pressed(vk); }
+int display_key_pressed(int vk) { return current && current->key_pressed ? current->key_pressed(vk) : 0; }
 
 const char* display_error_text() { return current && current->error_text ? current->error_text() : ""; }
 
@@ -90,10 +89,7 @@ int display_enum_modes(mode_callback callback, int user)
         error_code = DISPLAY_NONE_SELECTED;
         return 0;
     }
-    if (current->enum_modes) return current->enum_modes(callback, user);
-    mode_info unknown{-1, -1, -1};
-    callback(&unknown, user);
-    return 1;
+    return current->enum_modes ? current->enum_modes(callback, user) : 0;
 }
 
 int display_error() { return error_code; }

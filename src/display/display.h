@@ -48,6 +48,9 @@ struct display_driver {
     int (*stick_x)(int stick) = nullptr;
     int (*stick_y)(int stick) = nullptr;
     int (*stick_button)(int stick) = nullptr;
+    // 1 once for each press of the key of Windows virtual-key code vk (0..255) since it was last asked,
+    // outside the key table (the viewer's own keys, VKEY_*); 0 while closed.
+    int (*key_pressed)(int vk) = nullptr;
 };
 
 // Control codes of display_control.
@@ -88,14 +91,15 @@ int display_blit(int dst_x, int dst_y, const pixmap* source, int src_x, int src_
 int display_control(int code, void* arg);
 // The current driver's key table entry for index; 0 with no driver or when the driver has no keys.
 int display_key(int index);
-// 1 once for each press of the key of Windows virtual-key code vk (VKEY_*) since it was last asked, in the
-// window and full screen alike (the viewer's own keys, outside the drivers' key tables).
+// The current driver's key_pressed: 1 once for each press of the key of Windows virtual-key code vk
+// (VKEY_*) since it was last asked, in the window and full screen alike (the viewer's own keys, outside the
+// drivers' key tables); 0 with no driver or when the driver has no keyboard.
 int display_key_pressed(int vk);
 enum { VKEY_SPACE = 32, VKEY_F12 = 123 };
 // The current driver's last error text (resetting it); "" with no driver or no text operation.
 const char* display_error_text();
-// Lists the current driver's modes through callback; a driver without a list reports one (-1, -1, -1).
-// 0 with no driver.
+// Lists the current driver's modes through callback (a window reports one mode of (-1, -1, -1)); 0 with no
+// driver or when the driver has no enum_modes.
 int display_enum_modes(mode_callback callback, int user);
 // The front end's last error (display_error_code).
 int display_error();

@@ -28,7 +28,10 @@ constexpr const char* gdi_texts[] = {
 static_assert(std::size(gdi_texts) == GDI_ERROR_COUNT, "every error code has its text");
 int error_code = GDI_OK;
 
-void pump() { plat_window_pump(input_event); }
+input_state input;  // the window's keys, typed characters and pointer
+
+void on_event(const plat_event& e) { input_event(input, e); }
+void pump() { plat_window_pump(on_event); }
 
 int gdi_open(int w, int h, const char* title, unsigned)
 {
@@ -50,7 +53,7 @@ int gdi_open(int w, int h, const char* title, unsigned)
         return 0;
     }
     std::memset(bits, 0, static_cast<size_t>(w) * h * 4);
-    input_open(w, h);
+    input_open(input, w, h, INPUT_LAYOUT_WINDOW);
     width = w;
     height = h;
     open_flag = 1;
@@ -64,7 +67,7 @@ int gdi_close()
     mem_release(bits);
     bits = nullptr;
     open_flag = 0;
-    input_close();
+    input_close(input);
     return 1;
 }
 
@@ -140,6 +143,14 @@ int gdi_control(int code, void* arg)
     }
 }
 
+// A window has no display modes to choose from: one mode of unknown size and depth.
+int gdi_enum_modes(mode_callback callback, int user)
+{
+    mode_info unknown{-1, -1, -1};
+    callback(&unknown, user);
+    return 1;
+}
+
 const char* gdi_error_text()
 {
     return take_error_text(gdi_texts, GDI_ERROR_COUNT, error_code, "[Win32gdi] Ambiguous error...");
@@ -148,21 +159,31 @@ const char* gdi_error_text()
 int gdi_key_down(int index)
 {
     pump();
-    return open_flag ? input_key_down(index) : 0;
+    return open_flag ? input_key_down(input, index) : 0;
 }
 
 int gdi_read_char()
 {
     pump();
-    return input_read_char();
+    return input_read_char(input);
 }
 
+void gdi_flush_chars() { input_flush_chars(input); }
+
+int gdi_key_pressed(int vk) { return input_key_pressed(input, vk); }
+
 // The pointer queries see the events that are waiting first.
-template <int (*query)()>
+template <int (*query)(const input_state&)>
 int pumped()
 {
     pump();
-    return query();
+    return query(input);
+}
+
+template <int (*query)(const input_state&, int)>
+int stick(int n)
+{
+    return query(input, n);
 }
 
 } // namespace
@@ -174,19 +195,20 @@ const display_driver win32gdi_driver = {
     .close = gdi_close,
     .blit = gdi_blit,
     .control = gdi_control,
-    .enum_modes = nullptr,  // a window has no modes to list
+    .enum_modes = gdi_enum_modes,
     .error_text = gdi_error_text,
     .key_down = gdi_key_down,
     .read_char = gdi_read_char,
-    .flush_chars = input_flush_chars,
+    .flush_chars = gdi_flush_chars,
     .mouse_x = pumped<input_mouse_x>,
     .mouse_y = pumped<input_mouse_y>,
     .mouse_x2 = pumped<input_mouse_x2>,
     .mouse_y2 = pumped<input_mouse_y2>,
     .mouse_buttons = pumped<input_mouse_buttons>,
-    .stick_x = input_stick_x,
-    .stick_y = input_stick_y,
-    .stick_button = input_stick_button,
+    .stick_x = stick<input_stick_x>,
+    .stick_y = stick<input_stick_y>,
+    .stick_button = stick<input_stick_button>,
+    .key_pressed = gdi_key_pressed,
 };
 
 const uint32_t* win32gdi_bits() { return bits; }
