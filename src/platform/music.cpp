@@ -7,12 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <atomic>
-#include <deque>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,10 +37,40 @@ double rendered_s = 0;          // seconds of music rendered since play
 uint64_t rendered_frames = 0;   // and in frames (offline, where the rate never changes)
 int mix_rate = PLAT_MUSIC_RATE;  // frames per second of the sound being rendered
 
-// Show time is the music's time at the loudspeaker. With a device, the heard clock follows its requests
-// (guarded by clock_lock: they come on the device's thread); without one, the silent clock counts the
+// A queue from one thread to another that never waits: the device's thread puts in, the main thread takes
+// out. The thread that feeds the sound device runs before ordinary work and must never wait for the main
+// thread (which may be held off the processor while it holds a lock): nothing it touches is locked.
+template <typename T, uint32_t N>
+struct handoff {
+    T items[N];
+    std::atomic<uint32_t> head{0}, tail{0};
+    // Puts v in; false when full.
+    bool put(const T& v)
+    {
+        const uint32_t h = head.load(std::memory_order_relaxed);
+        if (h - tail.load(std::memory_order_acquire) == N) return false;
+        items[h % N] = v;
+        head.store(h + 1, std::memory_order_release);
+        return true;
+    }
+    // The oldest item, or null when empty; drop() takes it out.
+    const T* front() const
+    {
+        const uint32_t t = tail.load(std::memory_order_relaxed);
+        return t == head.load(std::memory_order_acquire) ? nullptr : &items[t % N];
+    }
+    void drop() { tail.store(tail.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    // Empties it; only while nothing puts in.
+    void clear() { tail.store(head.load()); }
+};
+
+// Show time is the music's time at the loudspeaker. With a device, the heard clock (the main thread's)
+// follows the device's requests, handed over from its thread; without one, the silent clock counts the
 // music's seconds on the running counter from silent_start, on from silent_base.
-std::mutex clock_lock;
+struct device_request {
+    double at, given_before, seconds, waiting;
+};
+handoff<device_request, 256> requests;
 heard_clock heard;
 uint64_t play_origin = 0;       // the running counter at play: show time 0 on the show's counter
 uint64_t should_start = 0;      // when the device was let play (the page allowed sound): it should ask soon
@@ -61,8 +89,13 @@ struct due_mark {
     double at;
     int value, order, row;
 };
-std::mutex queue_lock;
-std::deque<due_mark> queue;
+handoff<due_mark, 1024> queue;
+
+// Why the music stands: the viewer paused it, or the system keeps the program out of sight (a hidden page).
+bool viewer_paused = false, hidden = false;
+// Set when a paused device is let play again: its first request then starts afresh rather than counting as
+// an underrun.
+std::atomic<bool> device_resumed{false};
 
 // Underruns: requests that came after the sound given before them had run out (the device had fallen
 // silent). The device thread's own record: when the sound given so far ends, on the running counter.
@@ -120,10 +153,8 @@ void render(int16_t* out, int count)
             last_order = order;
             last_row = row;
             auto it = marks_at.find({order, row});
-            if (it != marks_at.end()) {
-                std::lock_guard<std::mutex> hold(queue_lock);
-                for (int value : it->second) queue.push_back({rendered_s, value, order, row});
-            }
+            if (it != marks_at.end())
+                for (int value : it->second) queue.put({rendered_s, value, order, row});
         }
         if (sink && mode == PLAT_AUDIO_OFFLINE) sink(dst, chunk);
         done += chunk;
@@ -141,16 +172,13 @@ void SDLCALL audio_callback(void*, Uint8* stream, int bytes)
     // before it, by more than half a buffer, found the device silent. A device that is starting fills its
     // buffers first and may take its time to begin playing: its first few requests do not count.
     const uint64_t slack = static_cast<uint64_t>(device_buffer_frames * ticks_per_frame / 2);
+    if (device_resumed.exchange(false)) given_until = now;
     if (callbacks >= 4 && now > given_until + slack) underruns.fetch_add(1);
     if (callbacks++ == 0) system_raise_audio_thread();
     given_until = (given_until > now ? given_until : now) + static_cast<uint64_t>(frames * ticks_per_frame);
     // What the device asks for now is heard after its own buffer and the system's output latency.
     const double waiting = static_cast<double>(device_buffer_frames) / mix_rate + system_output_latency();
-    {
-        std::lock_guard<std::mutex> hold(clock_lock);
-        heard_request(heard, counter_seconds(now - play_origin), rendered_s, static_cast<double>(frames) / mix_rate,
-                      waiting);
-    }
+    requests.put({counter_seconds(now - play_origin), rendered_s, static_cast<double>(frames) / mix_rate, waiting});
     render(reinterpret_cast<int16_t*>(stream), frames);
 }
 
@@ -207,7 +235,8 @@ double silent_position()
 double show_position()
 {
     if (mode == PLAT_AUDIO_SILENT) return last_show_s = silent_position();
-    std::lock_guard<std::mutex> hold(clock_lock);
+    for (const device_request* r; (r = requests.front()) != nullptr; requests.drop())
+        heard_request(heard, r->at, r->given_before, r->seconds, r->waiting);
     return last_show_s = heard_position(heard, counter_seconds(clock_running_counter() - play_origin));
 }
 
@@ -215,16 +244,27 @@ double show_position()
 void fire_reached_marks(double position, bool all)
 {
     ready.clear();
-    {
-        std::lock_guard<std::mutex> hold(queue_lock);
-        while (!queue.empty() && (all || queue.front().at <= position)) {
-            ready.push_back(queue.front());
-            queue.pop_front();
-        }
-    }
+    for (const due_mark* m; (m = queue.front()) != nullptr && (all || m->at <= position); queue.drop())
+        ready.push_back(*m);
     for (const due_mark& m : ready)
         if (handler)
             handler(static_cast<uint32_t>(m.value), static_cast<uint32_t>(m.order), static_cast<uint32_t>(m.row));
+}
+
+// Pauses or lets play on the device or the silent clock, as the viewer and the system want it.
+void apply_pause()
+{
+    const bool paused = viewer_paused || hidden;
+    if (device) {
+        // A paused device asks for nothing more: show time stands where its music ends, and goes on with
+        // the music when the device asks again.
+        if (!paused) device_resumed.store(true);
+        SDL_PauseAudioDevice(device, paused ? 1 : 0);
+    } else if (playing && mode == PLAT_AUDIO_SILENT && paused != silent_paused) {
+        silent_base = silent_position();
+        silent_start = clock_running_counter();
+        silent_paused = paused;
+    }
 }
 
 } // namespace
@@ -311,6 +351,7 @@ int plat_music_play(int order, int row, bool report_first_row, plat_mark_handler
     rendered_frames = 0;
     last_show_s = 0;
     queue.clear();
+    requests.clear();
     heard_reset(heard);
     mix_rate = PLAT_MUSIC_RATE;
     if (mode == PLAT_AUDIO_DEVICE && !open_device()) mode = PLAT_AUDIO_SILENT;
@@ -318,8 +359,10 @@ int plat_music_play(int order, int row, bool report_first_row, plat_mark_handler
     play_origin = silent_start = should_start = clock_running_counter();
     silent_base = 0;
     silent_paused = false;
+    viewer_paused = false;
     playing = true;
     if (device) SDL_PauseAudioDevice(device, 0);
+    apply_pause();
     return 1;
 }
 
@@ -343,11 +386,8 @@ int plat_music_poll()
         if (device_gone()) {
             lose_device("velmora: the sound device went away; the music goes on silently\n");
         } else {
-            bool plays;
-            {
-                std::lock_guard<std::mutex> hold(clock_lock);
-                plays = heard.playing;
-            }
+            show_position();  // takes in the device's requests
+            const bool plays = heard.playing;
             // Until the device plays, the show stands at its start; while the system holds the sound (a page
             // before its first click), the device is not yet late.
             const bool held = !plays && system_audio_held();
@@ -382,29 +422,26 @@ int plat_music_stop()
 
 void plat_music_pause(int paused)
 {
-    if (device) {
-        // A paused device asks for nothing more: show time stands where its music ends, and goes on with
-        // the music when the device asks again.
-        SDL_PauseAudioDevice(device, paused ? 1 : 0);
-    } else if (playing && mode == PLAT_AUDIO_SILENT && (paused != 0) != silent_paused) {
-        silent_base = silent_position();
-        silent_start = clock_running_counter();
-        silent_paused = paused != 0;
-    }
+    viewer_paused = paused != 0;
+    apply_pause();
+}
+
+void music_out_of_sight(int out_of_sight)
+{
+    hidden = out_of_sight != 0;
+    apply_pause();
 }
 
 int plat_music_started()
 {
     if (!playing) return 0;
     if (mode != PLAT_AUDIO_DEVICE) return 1;
-    std::lock_guard<std::mutex> hold(clock_lock);
     return heard.showing ? 1 : 0;
 }
 
 double plat_music_drift_ms()
 {
     if (!playing || mode != PLAT_AUDIO_DEVICE) return 0;
-    std::lock_guard<std::mutex> hold(clock_lock);
     if (!heard.showing) return 0;
     return 1000.0 * std::abs(heard.shown - heard_estimate(heard));
 }

@@ -12,6 +12,9 @@ void clock_continued();
 // While the music plays live (not offline): the show's counter, the play's start on the running counter
 // plus the music's time at the loudspeaker, into *ticks, and true; else false.
 bool music_show_ticks(uint64_t* ticks);
+// The system keeps the program out of sight (1: a page in a hidden tab) or shows it again (0): the music
+// stands meanwhile, and show time with it, as in a pause.
+void music_out_of_sight(int out_of_sight);
 // Called on the thread that feeds the sound device, once it runs: it is made to run before ordinary work
 // where the system allows it.
 void system_raise_audio_thread();

@@ -57,3 +57,7 @@ double system_output_latency() { return page_output_latency(); }
 int system_audio_held() { return page_audio_held(); }
 
 void system_audio_waiting(int waiting) { page_audio_waiting(waiting); }
+
+// The page tells when it is hidden (another tab in front, the phone's screen off) and shown again: the show
+// pauses meanwhile, picture and music together, and goes on in step.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_page_hidden(int page_hidden) { music_out_of_sight(page_hidden); }
