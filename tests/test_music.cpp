@@ -57,7 +57,7 @@ int run_show_recording_parts(int part = 0)
     static const part_renderer recorders[PART_COUNT] = {record_part<0>, record_part<1>, record_part<2>, record_part<3>,
                                                         record_part<4>, record_part<5>, record_part<6>};
     show_part parts[PART_COUNT];
-    for (int p = 0; p < PART_COUNT; ++p) parts[p] = {SHOW_SCRIPT[p].name, nullptr, nullptr, show_parts[p].loading_step, recorders[p], 0};
+    for (int p = 0; p < PART_COUNT; ++p) parts[p] = {SHOW_SCRIPT[p].name, nullptr, nullptr, show_parts[p].loading_step, recorders[p], 0, 0};
     frame_parts.clear();
     prepare_offline_show();
     record_shots(::testing::TempDir().c_str(), nullptr, 0, 60);

@@ -41,6 +41,13 @@ int sync_recent(int n, int window_ms, int32_t* elapsed)
     return d < window_ms ? 1 : 0;
 }
 
+void sync_heard_before(uint32_t value, int32_t time, bool reported)
+{
+    sync_slot& s = sync_table[value & 255];
+    s.state.store(reported ? 2 : 1);
+    s.time.store(time);
+}
+
 void sync_clear()
 {
     for (sync_slot& s : sync_table) {

@@ -10,5 +10,8 @@ int sync_fired(int n);
 // Whether mark n fired less than window_ms ago (clock_ms minus its stamp, stored through elapsed when
 // given); 0 and elapsed untouched when it never fired. Does not count as reporting it.
 int sync_recent(int n, int window_ms, int32_t* elapsed);
+// A mark heard before the show started where it did (at a part): fired at clock time `time`, and already
+// reported by sync_fired when `reported`, as the whole show would have it there.
+void sync_heard_before(uint32_t value, int32_t time, bool reported);
 // Forgets every mark (a newly loaded module starts with none fired).
 void sync_clear();

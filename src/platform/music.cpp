@@ -313,9 +313,6 @@ int plat_music_load_bytes(const void* data, size_t size)
         return 0;
     }
     mod->ctl_set_text("play.at_end", "stop");
-    // A start part-way (at a part) sounds as the whole show does there: the samples already sounding at
-    // that row are sought to where they would be, instead of staying silent until struck again.
-    mod->ctl_set_boolean("seek.sync_samples", true);
     int patterns = mod->get_num_patterns();
     for (int o = 0; o < mod->get_num_orders(); ++o) {
         int p = mod->get_order_pattern(o);
@@ -324,10 +321,16 @@ int plat_music_load_bytes(const void* data, size_t size)
             for (int ch = 0; ch < mod->get_num_channels(); ++ch) {
                 if (mod->format_pattern_row_channel_command(p, r, ch, openmpt::module::command_effect) != "W") continue;
                 int value = mod->get_pattern_row_channel_command(p, r, ch, openmpt::module::command_parameter);
-                marks.push_back({o, r, value});
+                marks.push_back({o, r, value, 0});
                 marks_at[{o, r}].push_back(value);
             }
     }
+    // When each mark's row is heard: the player's own time of the position (a seek answers it).
+    for (plat_mark& m : marks) m.seconds = mod->set_position_order_row(m.order, m.row);
+    mod->set_position_order_row(0, 0);
+    // A start part-way (at a part) sounds as the whole show does there: the samples already sounding at
+    // that row are sought to where they would be, instead of staying silent until struck again.
+    mod->ctl_set_boolean("seek.sync_samples", true);
     return 1;
 }
 

@@ -120,9 +120,11 @@ int plat_music_load(const char* path);
 int plat_music_load_bytes(const void* data, size_t size);
 // The last failure's reason.
 const char* plat_music_error();
-// A sync mark of the loaded module: effect W at (order, row) with its value.
+// A sync mark of the loaded module: effect W at (order, row) with its value, and when its row is heard,
+// in seconds from the module's start.
 struct plat_mark {
     int order, row, value;
+    double seconds;
 };
 // The marks of the loaded module in playing order.
 int plat_music_mark_count();

@@ -1,5 +1,6 @@
 // The show object: archive check and mount, music, driver choice, loading behind a progress screen, the
 // seven parts driven by sync mark 1, and the end sequence, each a step that returns to its caller.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -337,6 +338,27 @@ void run_over()
     sh.phase = PHASE_RUN;
 }
 
+// Started at a part that draws over the last frame of the part before: that part's frames, rendered unseen
+// at the clocks the whole show gives them (frame j of the whole show comes at j/fps seconds, and a part's
+// first frame is the first one after its mark 1 is heard), leave the frame as the whole show has it.
+void draw_part_before(int32_t first_clock)
+{
+    const int n = sh.options.first_part;
+    if (n < 1 || !(sh.parts[n].flags & PART_DRAWS_OVER) || !sh.parts[n - 1].render) return;
+    const double fps = plat_clock_fps() > 0 ? plat_clock_fps() : 60.0;
+    const double from_s = music_part_seconds(n - 1), to_s = music_part_seconds(n);
+    if (from_s < 0 || to_s < from_s) return;
+    const int64_t first = static_cast<int64_t>(std::ceil(from_s * fps - 1e-9));
+    const int64_t start = static_cast<int64_t>(std::ceil(to_s * fps - 1e-9));
+    const auto frame_ms = [&](int64_t j) { return static_cast<int64_t>(std::floor(static_cast<double>(j) * 1000.0 / fps)); };
+    for (int64_t j = first; j < start; ++j) {
+        clock_ms = static_cast<int32_t>(static_cast<uint32_t>(first_clock) - static_cast<uint32_t>(frame_ms(start) - frame_ms(j)));
+        sh.parts[n - 1].render(sh.frame);
+        if (sh.parts[n - 1].flags & PART_CLEAR_AFTER) mem_set32(sh.frame->pixels, 0, static_cast<uint32_t>(SCREEN_W * SCREEN_H));
+    }
+    clock_ms = first_clock;
+}
+
 // One iteration of the main loop: one frame, the part index advancing on sync mark 1.
 void step_frame()
 {
@@ -346,7 +368,14 @@ void step_frame()
     const show_part& p = sh.parts[sh.part];
     pixmap* frame = sh.frame;
     stats_show_clock(sh.part, clock_ms);
-    if (sh.first_frame) sh.run_clock = clock_ms;
+    if (sh.first_frame) {
+        sh.run_clock = clock_ms;
+        draw_part_before(clock_ms);
+        // Started at a part: the marks heard before it, as the whole show has them there.
+        unsigned takes[PART_COUNT];
+        for (int i = 0; i < PART_COUNT; ++i) takes[i] = sh.parts[i].takes_marks;
+        music_heard_before_start(clock_ms, takes);
+    }
     sh.first_frame = false;
     sh.frame_clock = clock_ms;
     uint64_t t0 = plat_real_counter();

@@ -1,15 +1,16 @@
 #include "shell/show.h"
 
+#include "common/marks.h"
 #include "math/vecmath.h"
 
 constexpr show_part show_parts[PART_COUNT] = {
-    {"particle", particle_init, particle_release, 2, particle_frame, 0},
-    {"dist", dist_init, dist_release, 3, dist_frame, 0},
-    {"raytracer", raytracer_init, raytracer_release, 4, raytracer_frame, 0},
-    {"morph", morph_init, morph_release, 0, morph_frame, PART_NO_WAIT},
-    {"landscape", landscape_init, landscape_release, 5, landscape_frame, 0},
-    {"credits", credits_init, credits_release, 6, credits_frame, PART_CLEAR_AFTER},
-    {"scroller", scroller_init, scroller_release, 7, scroller_frame, 0},
+    {"particle", particle_init, particle_release, 2, particle_frame, 0, 1u << MARK_LOGO},
+    {"dist", dist_init, dist_release, 3, dist_frame, 0, 0},
+    {"raytracer", raytracer_init, raytracer_release, 4, raytracer_frame, 0, 1u << MARK_ACCENT},
+    {"morph", morph_init, morph_release, 0, morph_frame, PART_NO_WAIT, 0},
+    {"landscape", landscape_init, landscape_release, 5, landscape_frame, PART_DRAWS_OVER, 0},
+    {"credits", credits_init, credits_release, 6, credits_frame, PART_CLEAR_AFTER, 0},
+    {"scroller", scroller_init, scroller_release, 7, scroller_frame, 0, 0},
 };
 
 namespace {

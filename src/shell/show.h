@@ -7,6 +7,7 @@
 enum : unsigned {
     PART_NO_WAIT = 1,      // show the frame without waiting for the display first
     PART_CLEAR_AFTER = 2,  // clear the frame to black after showing it
+    PART_DRAWS_OVER = 4,   // its first frames draw over the part before's last frame, which shows through
 };
 
 struct show_part {
@@ -16,6 +17,7 @@ struct show_part {
     int loading_step;         // 0..LOADING_STEPS-1
     part_renderer render;     // null: the part shows the frame as it is
     unsigned flags;
+    unsigned takes_marks;     // the marks the part takes with sync_fired on each frame: bit n for mark n
 };
 
 // The parts in show order (index = part number 0..PART_COUNT-1).
