@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The viewer's keys in a real window: Space pauses picture and music together and Space resumes them (the
-# paused part keeps step with its music, on the silent clock and through a sound server), and F12 writes
-# the frame on screen as a PNG picture whose pixels are the window's own, and one four times larger.
+# paused part keeps step with its music, on the silent clock and through a sound server), F12 writes the
+# frame on screen as a PNG picture whose pixels are the window's own, and one four times larger, and the
+# arrows and Page Up/Down jump between the parts' starts.
 set -euo pipefail
 velmora=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -55,4 +56,20 @@ echo "F12: $(basename "$saved") is the frame in the window, and its 4x picture i
 start_pulse
 pause_at 21 "$work/sound.log"
 on_marks "$work/sound.log" scroller "paused 2 s with sound"
+
+# Jumps, through the sound server: Right twice from the particle part goes to the raytracer's start; the
+# parts from there on last what their music lasts, and the part left part-way has no length.
+XDG_PICTURES_DIR=$pictures "$velmora" --window --scale 1 --stats >"$work/jump.log" 2>&1 &
+show=$!
+id=$(wait_window)
+xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus "$id" 2>/dev/null || true
+sleep 4
+xdotool key Right
+sleep 2
+xdotool key Next
+for _ in $(seq 1500); do kill -0 $show 2>/dev/null || break; sleep 0.1; done
+kill -0 $show 2>/dev/null && { kill $show; fail "the show did not end after the jumps"; }
+wait $show || fail "jumps: exit code $?"
+for part in raytracer morph landscape credits scroller; do on_marks "$work/jump.log" $part "after two jumps"; done
+if grep -qE "part lengths.* (particle|dist) " "$work/jump.log"; then fail "a part left by a jump has a length: $(grep 'part lengths' "$work/jump.log")"; fi
 echo "viewer keys: ok"

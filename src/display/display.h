@@ -95,7 +95,7 @@ int display_key(int index);
 // (VKEY_*) since it was last asked, in the window and full screen alike (the viewer's own keys, outside the
 // drivers' key tables); 0 with no driver or when the driver has no keyboard.
 int display_key_pressed(int vk);
-enum { VKEY_SPACE = 32, VKEY_F12 = 123 };
+enum { VKEY_SPACE = 32, VKEY_PRIOR = 33, VKEY_NEXT = 34, VKEY_LEFT = 37, VKEY_RIGHT = 39, VKEY_F12 = 123 };
 // The current driver's last error text (resetting it); "" with no driver or no text operation.
 const char* display_error_text();
 // Lists the current driver's modes through callback (a window reports one mode of (-1, -1, -1)); 0 with no

@@ -43,6 +43,10 @@ struct show_state {
     bool first_frame = true;
     int loading = 0;          // the next loading step
     int part = 0;             // the part on screen
+    int start_part = 0;       // the part this run (or jump) began at
+    int32_t part_clock = 0;   // the clock of the current part's first frame
+    int clock_part = -1;      // the part whose first frame part_clock is
+    bool jumping = false;     // the run begins at a part the viewer jumped to
     int runs = 0;             // runs of the show begun
     uint64_t frequency = 0;   // ticks per second of the counter
     double tick_ms = 0;       // milliseconds per tick of the real counter (statistics)
@@ -110,6 +114,26 @@ void music_failure(const char* format)
     char message[80];
     std::snprintf(message, sizeof message, format, music_error_text());
     fail(message, "Failed");
+}
+
+// A failure once the display is open (a later run, a jump): a full-screen display is closed before the box
+// and a window after it, as fatal_message does.
+void fail_open(const char* text, const char* caption)
+{
+    if (sh.options.driver_choice != CHOICE_GDI) display_close();
+    plat_message_box(text, caption);
+    if (sh.options.driver_choice == CHOICE_GDI) display_close();
+    sh.phase = PHASE_OVER;
+}
+
+// A request of the system to end (a signal at log-out, Ctrl+C) while the show loads: the program ends
+// quietly, the display closed; the viewer's own Escape keeps its box.
+bool quit_quietly()
+{
+    if (!plat_quit_requested()) return false;
+    display_close();
+    sh.phase = PHASE_OVER;
+    return true;
 }
 
 void fatal(const char* text)
@@ -194,45 +218,58 @@ void step_open()
 // mark fired; then the progress screen, a white frame that turns black 30 rows per loading step.
 void step_run()
 {
-    stats_run_begins(sh.runs + 1);
+    if (!sh.jumping) {
+        stats_run_begins(sh.runs + 1);
+        sh.start_part = sh.options.first_part;
+    }
     if (sh.runs > 0) {
         // The module is loaded anew, so that nothing of the last run still sounds in the player.
-        if (!music_load(MUSIC_NAME, sh.options.sound_detect)) return music_failure("Error initializing MIDAS: %s");
-        if (!make_buffers()) return;
+        char message[80];
+        if (!music_load(MUSIC_NAME, sh.options.sound_detect) || !music_start_at_part(sh.start_part)) {
+            std::snprintf(message, sizeof message, "Error initializing MIDAS: %s", music_error_text());
+            return fail_open(message, "Failed");
+        }
+        sh.frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
+        spare_frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
+        if (!sh.frame || !spare_frame) return fail_open("Too little memory..\nAlready?!", "Failed");
         demo_srand(1);
         plat_clock_restart();
-        record_next_run();
+        if (!sh.jumping) record_next_run();
     }
-    ++sh.runs;
+    if (!sh.jumping) ++sh.runs;
     sh.loading = 0;
+    // A jump keeps the last frame on screen while the parts load.
     mem_set8(sh.frame->pixels, 255, SCREEN_W * SCREEN_H * 4);
-    present(sh.frame);
+    if (!sh.jumping) present(sh.frame);
     sh.phase = PHASE_LOAD;
 }
 
 void step_load()
 {
+    if (quit_quietly()) return;
     if (display_key(KEY_ESCAPE)) return fatal("User aborted..");
     part_initialiser init = show_loading_step(sh.parts, sh.loading).init;
     if (init && !init()) return fatal("Failed to initialize data..");
     ++sh.loading;
     mem_set8(sh.frame->pixels, 0, static_cast<uint32_t>(SCREEN_W * (SCREEN_H / LOADING_STEPS) * 4 * sh.loading));
-    present(sh.frame);
+    if (!sh.jumping) present(sh.frame);
     if (sh.loading == LOADING_STEPS) sh.phase = PHASE_PLAY;
 }
 
 void step_play()
 {
+    if (quit_quietly()) return;
     if (display_key(KEY_ESCAPE)) return fatal("User aborted..");
     if (!music_play()) {
         display_close();
         return music_fatal("MIDAS Error when playing: %s");
     }
     clock_ms = 0;
-    sh.part = sh.options.first_part;
+    sh.part = sh.start_part;
     sh.first_frame = true;
     if (display_key(KEY_ESCAPE)) return end_sequence();
-    if (sh.runs == 1) stats_start(plat_clock_fps() > 0 ? plat_clock_fps() : plat_display_refresh_hz());
+    if (sh.runs == 1 && !sh.jumping) stats_start(plat_clock_fps() > 0 ? plat_clock_fps() : plat_display_refresh_hz());
+    sh.jumping = false;
     sh.tick_ms = 1000.0 / static_cast<double>(plat_real_counter_frequency());
     sh.phase = PHASE_FRAME;
 }
@@ -338,12 +375,37 @@ void run_over()
     sh.phase = PHASE_RUN;
 }
 
+// The viewer's jump to the start of part `to` (0..6) during a live show: the show begins anew there, as a
+// start at that part does (the parts loaded anew, the music and its marks from that part), with the last
+// frame kept on screen meanwhile.
+void jump_to(int to)
+{
+    stats_part_cut(clock_ms);
+    if (!music_stop()) return music_fatal("MIDAS error: %s");
+    release_run();
+    sh.start_part = to;
+    sh.jumping = true;
+    sh.phase = PHASE_RUN;
+}
+
+// The part a jump key asks for, or -1: right arrow or Page Down the next part's start, left arrow or Page
+// Up the current part's start, or the part before's within the first two seconds of a part.
+int jump_asked()
+{
+    if (plat_clock_fps() > 0) return -1;
+    if (display_key_pressed(VKEY_RIGHT) || display_key_pressed(VKEY_NEXT))
+        return sh.part + 1 < PART_COUNT ? sh.part + 1 : -1;
+    if (display_key_pressed(VKEY_LEFT) || display_key_pressed(VKEY_PRIOR))
+        return ms_since(sh.part_clock) < 2000 && sh.part > 0 ? sh.part - 1 : sh.part;
+    return -1;
+}
+
 // Started at a part that draws over the last frame of the part before: that part's frames, rendered unseen
 // at the clocks the whole show gives them (frame j of the whole show comes at j/fps seconds, and a part's
 // first frame is the first one after its mark 1 is heard), leave the frame as the whole show has it.
 void draw_part_before(int32_t first_clock)
 {
-    const int n = sh.options.first_part;
+    const int n = sh.start_part;
     if (n < 1 || !(sh.parts[n].flags & PART_DRAWS_OVER) || !sh.parts[n - 1].render) return;
     const double fps = plat_clock_fps() > 0 ? plat_clock_fps() : 60.0;
     const double from_s = music_part_seconds(n - 1), to_s = music_part_seconds(n);
@@ -368,6 +430,10 @@ void step_frame()
     const show_part& p = sh.parts[sh.part];
     pixmap* frame = sh.frame;
     stats_show_clock(sh.part, clock_ms);
+    if (sh.first_frame || sh.part != sh.clock_part) {
+        sh.part_clock = clock_ms;
+        sh.clock_part = sh.part;
+    }
     if (sh.first_frame) {
         sh.run_clock = clock_ms;
         draw_part_before(clock_ms);
@@ -396,11 +462,13 @@ void step_frame()
     // The viewer's keys see the frame as it was shown, before a part clears it for the next.
     if (display_key_pressed(VKEY_F12)) save_picture(frame);
     if (display_key_pressed(VKEY_SPACE)) pause_on(frame);
+    const int jump = sh.phase == PHASE_FRAME ? jump_asked() : -1;
     stats_music_gap(sh.part, plat_music_drift_ms());
     // The first frame waits on screen for the music to be heard.
     const bool waiting = sh.phase == PHASE_FRAME && !plat_music_started() && freeze(frame);
     if (p.flags & PART_CLEAR_AFTER) mem_set32(frame->pixels, 0, static_cast<uint32_t>(frame->width * frame->height));
     if (sh.phase == PHASE_PAUSED) return;
+    if (jump >= 0) return jump_to(jump);
     if (sync_fired(MARK_NEXT_PART)) ++sh.part;
     if (sh.part == PART_COUNT) {
         stats_show_clock(PART_COUNT, clock_ms);  // the last part's end, for its length

@@ -105,10 +105,17 @@ void stats_music_gap(int part, double gap_ms)
 
 double stats_part_music_gap_ms(int part) { return part >= 0 && part < PART_COUNT ? music_gaps[part] : 0; }
 
+void stats_part_cut(int32_t clock_ms)
+{
+    if (runs_begun > 1) return;
+    part_starts.push_back({-1, clock_ms});
+    last_clock_part = -1;
+}
+
 double stats_part_length_ms(int part)
 {
     for (size_t i = 0; i + 1 < part_starts.size(); ++i)
-        if (part_starts[i].part == part)
+        if (part_starts[i].part == part && part_starts[i + 1].part >= 0)
             return static_cast<int32_t>(static_cast<uint32_t>(part_starts[i + 1].clock_ms) -
                                         static_cast<uint32_t>(part_starts[i].clock_ms));
     return -1;

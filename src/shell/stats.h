@@ -22,6 +22,8 @@ void stats_frame(int part, double render_ms, double wait_ms, double present_ms, 
 // The show clock (clock_ms) of a frame of part `part`, read by the parts: where each part began on it
 // (part PART_COUNT: where the last one ended).
 void stats_show_clock(int part, int32_t clock_ms);
+// The viewer left the part on screen part-way (a jump) at show clock clock_ms: it has no length.
+void stats_part_cut(int32_t clock_ms);
 // How long part `part` lasted in show time, in milliseconds: from its first frame to the first frame of
 // the part after it, or to the end of the show (in the first run); -1 when it did not end.
 double stats_part_length_ms(int part);
