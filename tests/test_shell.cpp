@@ -4,7 +4,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -286,3 +289,33 @@ TEST(Sync, FiredOnceAndRecentWindow)
 }
 
 } // namespace
+
+// A request of the system to end the program (SIGTERM at log-out) while the parts load ends the show
+// quietly with exit code 0: no "User aborted.." box, which the viewer's own Escape keeps.
+TEST(Shell, ASignalWhileLoadingEndsQuietly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string log = ::testing::TempDir() + "signal_while_loading.txt";
+            if (!std::freopen(log.c_str(), "w", stderr)) std::exit(4);
+            plat_start();
+            static int frames = 0;
+            show_part parts[PART_COUNT];
+            for (int p = 0; p < PART_COUNT; ++p) parts[p] = show_parts[p];
+            parts[0].init = [] {
+                std::raise(SIGTERM);
+                return particle_init();
+            };
+            parts[0].render = [](pixmap*) { ++frames; };
+            prepare_offline_show();
+            double at = 1;
+            record_shots(::testing::TempDir().c_str(), &at, 1, 60);
+            const int code = demo_main(offline_options(), parts);
+            std::fflush(stderr);
+            std::ifstream said(log);
+            const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+            std::exit(code == 0 && frames == 0 && text.find("User aborted") == std::string::npos ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

@@ -52,6 +52,14 @@ gboolean on_delete(GtkWidget*, GdkEvent*, plat_dialog* d)
     return TRUE;
 }
 
+// A request of the system to end the program (a signal) closes the dialog as its close box does.
+gboolean on_quit_watch(gpointer data)
+{
+    auto* d = static_cast<plat_dialog*>(data);
+    if (plat_quit_requested() && !d->ended) command(d, PLAT_CANCEL, nullptr);
+    return G_SOURCE_CONTINUE;
+}
+
 gboolean on_key(GtkWidget*, GdkEventKey* e, plat_dialog* d)
 {
     if (e->keyval != GDK_KEY_Escape) return FALSE;
@@ -198,7 +206,9 @@ intptr_t plat_dialog_run(const plat_dialog_template& t, plat_dialog_proc procedu
     procedure(&d, PLAT_DIALOG_INIT, 0, 0, user);
     gtk_widget_show_all(d.window);
     gtk_window_present(window);
+    const guint watch = g_timeout_add(100, on_quit_watch, &d);
     while (!d.ended) gtk_main_iteration();
+    g_source_remove(watch);
     gtk_widget_destroy(d.window);
     // Let the window go from the screen before whatever comes next takes it.
     while (gtk_events_pending()) gtk_main_iteration();

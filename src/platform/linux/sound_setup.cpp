@@ -77,7 +77,13 @@ int plat_sound_setup(void* owner)
 
     gtk_widget_show_all(dialog);
     gtk_widget_grab_focus(device);
+    // A request of the system to end the program (a signal) cancels the set-up.
+    const guint watch = g_timeout_add(100, [](gpointer d) -> gboolean {
+        if (plat_quit_requested()) gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
+        return G_SOURCE_CONTINUE;
+    }, dialog);
     int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    g_source_remove(watch);
     if (response == GTK_RESPONSE_OK) {
         int d = gtk_combo_box_get_active(GTK_COMBO_BOX(device));
         plat_sound_choice chosen;

@@ -87,6 +87,9 @@ void fit_texts(plat_dialog* d)
     ReleaseDC(d->window, dc);
 }
 
+// The timer that looks for a request of the system to end the program.
+constexpr UINT_PTR QUIT_WATCH = 1;
+
 // Forwards the dialog's messages to the caller's procedure: its creation, every command (a click, Enter as
 // the default button's command, Escape as command 2) and the close box as command 2.
 INT_PTR CALLBACK dialog_messages(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -98,6 +101,8 @@ INT_PTR CALLBACK dialog_messages(HWND window, UINT message, WPARAM wparam, LPARA
         load_pictures(d);
         fit_texts(d);
         d->procedure(d, PLAT_DIALOG_INIT, 0, 0, d->user);
+        // A request of the system to end the program closes the dialog as its close box does.
+        SetTimer(window, QUIT_WATCH, 100, nullptr);
         return TRUE;  // the first tab stop gets the focus
     }
     auto* d = reinterpret_cast<plat_dialog*>(GetWindowLongPtrW(window, DWLP_USER));
@@ -108,6 +113,12 @@ INT_PTR CALLBACK dialog_messages(HWND window, UINT message, WPARAM wparam, LPARA
         return TRUE;
     case WM_CLOSE:
         d->procedure(d, PLAT_DIALOG_COMMAND, PLAT_CANCEL, 0, d->user);
+        return TRUE;
+    case WM_TIMER:
+        if (wparam == QUIT_WATCH && plat_quit_requested()) {
+            KillTimer(window, QUIT_WATCH);
+            d->procedure(d, PLAT_DIALOG_COMMAND, PLAT_CANCEL, 0, d->user);
+        }
         return TRUE;
     default:
         return FALSE;

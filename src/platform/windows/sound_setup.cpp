@@ -65,6 +65,7 @@ INT_PTR CALLBACK sound_messages(HWND dialog, UINT message, WPARAM wparam, LPARAM
     case WM_INITDIALOG:
         SetWindowLongPtrW(dialog, DWLP_USER, lparam);
         fill(dialog, *reinterpret_cast<const sound_dialog*>(lparam));
+        SetTimer(dialog, 1, 100, nullptr);  // looks for a request of the system to end the program
         return TRUE;  // the device list, the first tab stop, gets the focus
     case WM_COMMAND: {
         int id = LOWORD(wparam);
@@ -86,6 +87,9 @@ INT_PTR CALLBACK sound_messages(HWND dialog, UINT message, WPARAM wparam, LPARAM
     }
     case WM_CLOSE:
         EndDialog(dialog, 0);
+        return TRUE;
+    case WM_TIMER:
+        if (plat_quit_requested()) EndDialog(dialog, 0);
         return TRUE;
     default:
         return FALSE;
