@@ -33,6 +33,16 @@ for driver in win32gdi dx7; do
   echo "signals: SIGTERM, SIGINT and SIGHUP end the show ($driver) with exit code 0"
 done
 
+# SIGTERM while the setup dialog waits (a log-out): the dialog closes and the program ends quietly.
+"$velmora" >"$work/dialog.log" 2>&1 &
+show=$!
+for _ in $(seq 100); do [ -n "$(xdotool search --onlyvisible --name '^Velmora Passage$' 2>/dev/null)" ] && break; sleep 0.1; done
+[ -n "$(xdotool search --onlyvisible --name '^Velmora Passage$' 2>/dev/null)" ] || fail "no setup dialog: $(cat "$work/dialog.log")"
+kill -TERM $show
+wait_end $show 30 "SIGTERM in the dialog"
+[ "$code" -eq 0 ] || fail "SIGTERM in the dialog: exit code $code: $(cat "$work/dialog.log")"
+echo "signals: SIGTERM in the setup dialog ends the program quietly with exit code 0"
+
 # 2. The X server goes away: the program ends within two seconds with a line, not by a signal.
 gone=:$(( 600 + RANDOM % 300 ))
 Xvfb "$gone" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb2.log" 2>&1 &
