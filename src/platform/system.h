@@ -15,3 +15,5 @@ void clock_sound_until(uint64_t running_ticks);
 // Called on the thread that feeds the sound device, once it runs: it is made to run before ordinary work
 // where the system allows it.
 void system_raise_audio_thread();
+// 1 when the system reports a mouse, else 0.
+int system_mouse_present();
