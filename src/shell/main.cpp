@@ -39,8 +39,8 @@ const char* const usage =
     "  --part N            start at part N (0-6), the music from where that part begins\n"
     "  --loop N            play the show N times in a row (0: for ever, until Escape)\n"
     "  --video-scale K     recordings to video (and F12's second picture) K times larger, sharp (default 4)\n"
-    "  --video-quality Q   recordings to video: fast (default; about as fast as the show plays)\n"
-    "                      or high (several times slower, a smaller file with finer detail)\n"
+    "  --video-quality Q   recordings to video: fast (default; faster than the show plays)\n"
+    "                      or high (several times slower, finer detail, a file twice as large)\n"
     "  --mute              no sound device; the music keeps time silently\n"
     "  --help              this text\n"
     "  --version           the program's version\n";

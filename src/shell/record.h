@@ -14,8 +14,8 @@ void record_shots(const char* out_dir, const double* times, int count, int fps);
 // How many shot files have been written.
 int record_shots_written();
 
-// How a video is encoded: fast enough that the whole show at 60 frames a second records in about its own
-// length on two cores, or slower for a smaller file with finer detail.
+// How a video is encoded: fast enough that the whole show at 60 frames a second records in less than its
+// own length, or several times slower with finer detail in a larger file.
 enum { RECORD_QUALITY_FAST, RECORD_QUALITY_HIGH };
 
 // Records every frame at fps into out: a folder (frame_NNNNNN.png at 320x240 and music.wav) or a video file
