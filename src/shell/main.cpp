@@ -83,7 +83,8 @@ std::string made_absolute(const char* dir)
 {
     const std::string d = dir;
     const char* separators = plat_path_separators();
-    for (size_t sep = d.find_first_of(separators, 1); sep != std::string::npos; sep = d.find_first_of(separators, sep + 1))
+    for (size_t sep = d.find_first_of(separators, 1); sep != std::string::npos;
+         sep = d.find_first_of(separators, sep + 1))
         plat_make_dir(d.substr(0, sep).c_str());
     plat_make_dir(dir);
     return plat_absolute_path(dir);
@@ -192,7 +193,9 @@ int main(int argc, char** argv)
         if (video) {
             size_t slash = r.find_last_of(plat_path_separators());
             // The root keeps its separator ("/", "C:\\").
-            std::string dir = slash == std::string::npos ? "." : r.substr(0, slash == 0 || r[slash - 1] == ':' ? slash + 1 : slash);
+            std::string dir = slash == std::string::npos                       ? "."
+                              : slash == 0 || r[slash - 1] == ':' ? r.substr(0, slash + 1)
+                                                                  : r.substr(0, slash);
             std::string base = slash == std::string::npos ? r : r.substr(slash + 1);
             if (!(record_path = made_absolute(dir.c_str())).size()) return 2;
             record_path += "/" + base;

@@ -1,5 +1,5 @@
 // The Linux system's services: signals, the display server's connection, the program's folder, the user's
-// pictures folder, other programs, memory, and the processor time a virtual machine's host kept.
+// pictures folder, other programs, the mouse, memory, and the processor time a virtual machine's host kept.
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <pthread.h>

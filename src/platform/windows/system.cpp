@@ -1,6 +1,6 @@
 // The Windows system's services: requests to end from a console, the program's folder, folders and paths,
-// other programs, the feeding thread's priority. Windows keeps no count of the processor time a virtual
-// machine's host took, and a process's peak memory cannot be measured afresh for each run.
+// other programs, the mouse, the feeding thread's priority. Windows keeps no count of the processor time a
+// virtual machine's host took, and a process's peak memory cannot be measured afresh for each run.
 #include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
@@ -173,13 +173,14 @@ std::string plat_find_program(const char* name)
 FILE* plat_pipe_open(const std::string& program, const std::vector<std::string>& args, const char* log_path)
 {
     // The program inherits the pipe's reading end and the log, nothing it could keep open by mistake: this
-    // end of the pipe is not inherited, or the program would never see its input end.
+    // end of the pipe is not inherited, or the program would never see the end of its input.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return nullptr;
     SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
-    HANDLE log = CreateFileW(win_wide(log_path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             &inherit, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE log = CreateFileW(win_wide(log_path).c_str(), FILE_APPEND_DATA,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     std::wstring file = win_wide(program.c_str());
     std::wstring line = quoted_argument(file);
     for (const std::string& a : args) line += L" " + quoted_argument(win_wide(a.c_str()));
@@ -190,8 +191,9 @@ FILE* plat_pipe_open(const std::string& program, const std::vector<std::string>&
     startup.hStdOutput = startup.hStdError = log;
     PROCESS_INFORMATION process{};
     // A console program started from this windowed one would open a console window of its own: none.
-    bool started = log != INVALID_HANDLE_VALUE && CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                                                 CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    bool started = log != INVALID_HANDLE_VALUE &&
+                   CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                  &startup, &process);
     CloseHandle(read_end);
     if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
     if (!started) {
