@@ -81,8 +81,9 @@ windows: build
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 
 # The Windows program under Wine on a virtual desktop: the same frames as the native build, the setup
-# dialog, the failure message box, and the DLLs it imports.
+# dialog, the failure message box, recording through ffmpeg, and the DLLs it imports.
 test-windows: windows
 	bash tests/wine_imports.sh $(WIN_BUILD)/velmora.exe
 	bash tests/wine_frames.sh $(WIN_BUILD)/velmora.exe $(BUILD)/velmora
 	bash tests/wine_dialog.sh $(WIN_BUILD)/velmora.exe
+	bash tests/wine_record.sh $(WIN_BUILD)/velmora.exe $(BUILD)/velmora

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The whole show recorded offline to one video file at scale 1: a 320x240 picture stream and a sound stream, as long
-# as the show.
+# as the show. The file goes into a folder that does not exist yet, named with a space and a quote.
 set -euo pipefail
 velmora=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-env -u DISPLAY SDL_VIDEODRIVER=dummy timeout 600 "$velmora" --record "$out/show.mp4" --fps 15 --video-scale 1
-ffprobe -v error -show_entries stream=codec_type,width,height,duration -of csv=p=0 "$out/show.mp4" | tee "$out/streams"
+video="$out/new/Ship's log/show.mp4"
+env -u DISPLAY SDL_VIDEODRIVER=dummy timeout 600 "$velmora" --record "$video" --fps 15 --video-scale 1
+ffprobe -v error -show_entries stream=codec_type,width,height,duration -of csv=p=0 "$video" | tee "$out/streams"
 python3 - "$out/streams" <<'PY'
 import sys
 rows = [l.strip().split(",") for l in open(sys.argv[1]) if l.strip()]

@@ -1,9 +1,6 @@
 // The full-screen display service: a desktop-sized window (or a plain window) showing a primary surface
 // held in a streaming texture, drawn scaled with its aspect kept onto black.
 #include <SDL.h>
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/present.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -408,23 +406,7 @@ int plat_fs_window_handle() { return window ? static_cast<int>(SDL_GetWindowID(w
 int plat_fs_mouse_present()
 {
     if (plat_failing(PLAT_FAIL_FS_MOUSE)) return 0;
-#if defined(__EMSCRIPTEN__)
-    return EM_ASM_INT({ return typeof matchMedia == 'function' && matchMedia('(any-pointer: fine)').matches ? 1 : 0; });
-#elif defined(__linux__)
-    // The kernel's list of input devices: a mouse has a "mouseN" handler ("H: Handlers=mouse0 event3").
-    std::FILE* f = std::fopen("/proc/bus/input/devices", "r");
-    if (!f) return 0;
-    char line[512];
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "H: Handlers=", 12) == 0)
-            for (const char* p = std::strstr(line, "mouse"); p && !found; p = std::strstr(p + 1, "mouse"))
-                found = (p == line + 12 || p[-1] == ' ' || p[-1] == '=') && p[5] >= '0' && p[5] <= '9';
-    std::fclose(f);
-    return found ? 1 : 0;
-#else
-    return 1;  // no way to ask: a desktop is taken to have one
-#endif
+    return system_mouse_present();
 }
 
 unsigned plat_fs_holds()

@@ -188,12 +188,23 @@ std::string plat_pictures_dir();
 // Writes an 8-bit RGB picture (width*height*3 bytes, top row first) as PNG; 1 on success.
 int plat_write_png(const char* path, const uint8_t* rgb, int width, int height);
 
-// Starts a shell command that reads what the program writes to the returned stream; null on failure.
-FILE* plat_pipe_open(const char* command);
-// Closes such a stream and waits for the command; its exit status.
+// The characters that separate folders in a path: "/", and on Windows "\\" as well.
+const char* plat_path_separators();
+
+// Other programs, started without a shell: their arguments reach them exactly as given.
+// The full path of the program called name ("ffmpeg"; on Windows ffmpeg.exe): the one beside this program,
+// else the first on the PATH; "" when there is none.
+std::string plat_find_program(const char* name);
+// Starts program (a full path) with the arguments args; what this program writes to the returned stream
+// (binary, nothing translated) is the program's standard input, and its standard output and error are
+// added to the file log_path. Null when it cannot be started.
+FILE* plat_pipe_open(const std::string& program, const std::vector<std::string>& args, const char* log_path);
+// Closes such a stream and waits for the program to end: its exit code (0 for success), or -1 when it did
+// not end by itself (a signal) or cannot be waited for.
 int plat_pipe_close(FILE* pipe);
-// Runs a shell command to its end; its exit status.
-int plat_run(const char* command);
+// Runs program with the arguments args to its end, its standard input empty and its standard output and
+// error added to log_path: its exit code, or -1 when it could not be started or did not end by itself.
+int plat_run(const std::string& program, const std::vector<std::string>& args, const char* log_path);
 
 // ---- full screen --------------------------------------------------------------------------------
 // A display for exclusive full-screen output: a desktop-sized window showing a small primary surface
@@ -258,8 +269,8 @@ void plat_fs_wait_vblank();
 void plat_fs_pump(plat_event_handler handler);
 // The window's identifier; 0 without a window.
 int plat_fs_window_handle();
-// 1 when the system reports a mouse (on Linux a kernel input device with a mouse handler; in a browser a
-// fine pointer), else 0.
+// 1 when the system reports a mouse (on Linux a kernel input device with a mouse handler; on Windows the
+// system's own answer; in a browser a fine pointer), else 0.
 int plat_fs_mouse_present();
 // What the service holds now: PLAT_FS_HOLDS_* bits (0 when everything is undone).
 enum { PLAT_FS_HOLDS_SERVICE = 1, PLAT_FS_HOLDS_OBJECT = 2, PLAT_FS_HOLDS_WINDOW = 4, PLAT_FS_HOLDS_EXCLUSIVE = 8,

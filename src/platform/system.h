@@ -27,3 +27,5 @@ int system_audio_held();
 // The music waits for the sound device's first request (1) or no longer does (0): where the system holds
 // the sound, the page asks the viewer for the click that lets it start.
 void system_audio_waiting(int waiting);
+// 1 when the system reports a mouse, else 0.
+int system_mouse_present();

@@ -32,13 +32,15 @@ const char* const usage =
     "  --stats             at the end, per part: frames, render/wait/show times, late frames, CPU share\n"
     "  --scale K           show the window's 320x240 pixels K times larger (default: fit the desktop)\n"
     "  --shot T1,T2,...    offline: write PNGs of the frames shown at show times T (seconds), then exit\n"
-    "  --out DIR           the folder for --shot (default: the current folder)\n"
-    "  --record OUT        offline: render the whole show; OUT a folder (PNG frames and music.wav)\n"
-    "                      or a video file ending in .mp4 or .mkv (needs ffmpeg)\n"
+    "  --out DIR           the folder for --shot, made when missing (default: the current folder)\n"
+    "  --record OUT        offline: render the whole show; OUT a folder, made when missing (PNG frames\n"
+    "                      and music.wav), or a video file ending in .mp4 or .mkv (needs ffmpeg)\n"
     "  --fps N             frames per second of the offline clock (default 60)\n"
     "  --part N            start at part N (0-6), the music from where that part begins\n"
     "  --loop N            play the show N times in a row (0: for ever, until Escape)\n"
     "  --video-scale K     recordings to video (and F12's second picture) K times larger, sharp (default 4)\n"
+    "  --video-quality Q   recordings to video: fast (default; faster than the show plays)\n"
+    "                      or high (several times slower, finer detail, a file twice as large)\n"
     "  --mute              no sound device; the music keeps time silently\n"
     "  --help              this text\n"
     "  --version           the program's version\n";
@@ -75,10 +77,16 @@ bool parse_times(const char* text, std::vector<double>* out)
     return !out->empty();
 }
 
-// The absolute form of a folder, made first when asked; empty (with the reason printed) on failure.
-std::string absolute(const char* dir, bool make)
+// The absolute form of a folder, made first (with the folders above it) when missing; empty (with the
+// reason printed) on failure.
+std::string made_absolute(const char* dir)
 {
-    if (make) plat_make_dir(dir);
+    const std::string d = dir;
+    const char* separators = plat_path_separators();
+    for (size_t sep = d.find_first_of(separators, 1); sep != std::string::npos;
+         sep = d.find_first_of(separators, sep + 1))
+        plat_make_dir(d.substr(0, sep).c_str());
+    plat_make_dir(dir);
     return plat_absolute_path(dir);
 }
 
@@ -103,6 +111,7 @@ int main(int argc, char** argv)
     bool stats = false;
     std::vector<double> shots;
     int fps = 60;
+    int video_quality = RECORD_QUALITY_FAST;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         auto value = [&](const char* name) -> const char* { return i + 1 < argc ? argv[++i] : (bad_usage("missing value for", name), nullptr); };
@@ -151,6 +160,12 @@ int main(int argc, char** argv)
             if (!v) return 2;
             if (!parse_int(v, 1, 16, &options.video_scale))
                 return bad_usage("--video-scale takes a whole number from 1 to 16", v);
+        } else if (!std::strcmp(a, "--video-quality")) {
+            const char* v = value(a);
+            if (!v) return 2;
+            if (!std::strcmp(v, "fast")) video_quality = RECORD_QUALITY_FAST;
+            else if (!std::strcmp(v, "high")) video_quality = RECORD_QUALITY_HIGH;
+            else return bad_usage("--video-quality takes fast or high", v);
         } else if (!std::strcmp(a, "--loop")) {
             const char* v = value(a);
             if (!v) return 2;
@@ -171,17 +186,20 @@ int main(int argc, char** argv)
 
     // Offline outputs are named relative to where the program was started: make them absolute first.
     std::string out_path, record_path;
-    if (!shots.empty() && !(out_path = absolute(out_dir, true)).size()) return 2;
+    if (!shots.empty() && !(out_path = made_absolute(out_dir)).size()) return 2;
     if (record) {
         std::string r = record;
         bool video = r.size() > 4 && (r.compare(r.size() - 4, 4, ".mp4") == 0 || r.compare(r.size() - 4, 4, ".mkv") == 0);
         if (video) {
-            size_t slash = r.rfind('/');
-            std::string dir = slash == std::string::npos ? "." : r.substr(0, slash == 0 ? 1 : slash);
+            size_t slash = r.find_last_of(plat_path_separators());
+            // The root keeps its separator ("/", "C:\\").
+            std::string dir = slash == std::string::npos                       ? "."
+                              : slash == 0 || r[slash - 1] == ':' ? r.substr(0, slash + 1)
+                                                                  : r.substr(0, slash);
             std::string base = slash == std::string::npos ? r : r.substr(slash + 1);
-            if (!(record_path = absolute(dir.c_str(), false)).size()) return 2;
+            if (!(record_path = made_absolute(dir.c_str())).size()) return 2;
             record_path += "/" + base;
-        } else if (!(record_path = absolute(record, true)).size()) {
+        } else if (!(record_path = made_absolute(record)).size()) {
             return 2;
         }
     }
@@ -193,7 +211,7 @@ int main(int argc, char** argv)
         // Offline: a virtual clock, frames to the capture driver, music in lock-step, no boxes to click.
         record_go_offline(fps);
         if (record) {
-            if (!record_start(record_path.c_str(), fps, options.first_part, options.video_scale)) {
+            if (!record_start(record_path.c_str(), fps, options.first_part, options.video_scale, video_quality)) {
                 std::fprintf(stderr, "velmora: cannot record to %s\n", record_path.c_str());
                 return 1;
             }

@@ -23,6 +23,8 @@ enum { RECORD_NONE, RECORD_FOLDER, RECORD_VIDEO } mode = RECORD_NONE;
 std::string out_path, video_tmp, audio_tmp;
 int record_fps = 60;
 int video_scale = 1;
+int video_quality = RECORD_QUALITY_FAST;
+std::string ffmpeg;         // the encoder program's path
 FILE* encoder = nullptr;
 bool encoder_failed = false;
 int64_t recorded = 0;
@@ -106,13 +108,6 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int
     return std::fclose(f) == 0 && ok;
 }
 
-std::string quoted(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 void take_shot(int64_t index)
 {
     while (!shot_frames.empty() && shot_frames.front() <= index) {
@@ -132,7 +127,35 @@ void take_shot(int64_t index)
     if (written > 0 && shot_frames.empty()) capture_end_show();
 }
 
-// The encoder starts with the first frame, which gives the video its size.
+// ffmpeg's arguments for the picture stream: raw frames of width x height on its standard input, enlarged
+// by whole pixels (nearest-neighbour), then H.264 at a quality that keeps those edges sharp; with 4:2:0
+// colour each 2x2 colour sample still lies inside one enlarged pixel from a scale of 2 on.
+std::vector<std::string> encoder_args(int width, int height)
+{
+    std::vector<std::string> a{"-y", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
+                               std::to_string(width) + "x" + std::to_string(height), "-r", std::to_string(record_fps),
+                               "-i", "-"};
+    if (video_scale > 1) {
+        const std::string k = std::to_string(video_scale);
+        a.insert(a.end(), {"-vf", "scale=iw*" + k + ":ih*" + k + ":flags=neighbor"});
+    }
+    if (video_quality == RECORD_QUALITY_HIGH) {
+        // x264's careful search and psychovisual tuning for drawn pictures: finer detail, several times slower.
+        a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-tune", "animation", "-crf", "14"});
+    } else {
+        // The fastest preset keeps what suits whole enlarged pixels: 4x4 transforms (at a scale of 4 one per
+        // pixel, so a flat one costs a single coefficient), no deblocking (it would soften the pixels'
+        // edges), whole-pixel motion. Arithmetic coding, B-frames, three reference frames and a short
+        // look-ahead that gives lasting pictures more bits make the file half as large for little time.
+        a.insert(a.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-x264-params",
+                           "cabac=1:bframes=3:b-adapt=1:ref=3:mbtree=1:rc-lookahead=20", "-crf", "21"});
+    }
+    a.insert(a.end(), {"-pix_fmt", "yuv420p", video_tmp});
+    return a;
+}
+
+// The encoder starts with the first frame, which gives the video its size. When it stops taking frames
+// (it failed), the show ends there: its messages are shown at the end.
 void record_frame(int64_t)
 {
     int width = 0, height = 0;
@@ -145,19 +168,13 @@ void record_frame(int64_t)
         return;
     }
     if (!encoder && !encoder_failed) {
-        // Enlarged by whole pixels (nearest-neighbour), then a quality that keeps those edges sharp; with
-        // 4:2:0 colour each 2x2 colour sample still lies inside one enlarged pixel from a scale of 2 on.
-        const std::string scale = video_scale > 1 ? "-vf scale=iw*" + std::to_string(video_scale) + ":ih*" +
-                                                        std::to_string(video_scale) + ":flags=neighbor "
-                                                  : "";
-        std::string cmd = "ffmpeg -y -loglevel error -f rawvideo -pix_fmt rgb24 -s " + std::to_string(width) + "x" +
-                          std::to_string(height) + " -r " + std::to_string(record_fps) + " -i - " + scale +
-                          "-c:v libx264 -preset medium -crf 14 -tune animation -pix_fmt yuv420p " + quoted(video_tmp) +
-                          " 2>>" + quoted(encoder_log);
-        encoder = plat_pipe_open(cmd.c_str());
+        encoder = plat_pipe_open(ffmpeg, encoder_args(width, height), encoder_log.c_str());
         encoder_failed = !encoder;
+        if (!encoder) std::fprintf(stderr, "velmora: cannot start %s\n", ffmpeg.c_str());
     }
-    if (encoder) std::fwrite(rgb, 1, static_cast<size_t>(width) * height * 3, encoder);
+    const size_t bytes = static_cast<size_t>(width) * height * 3;
+    if (encoder && std::fwrite(rgb, 1, bytes, encoder) != bytes) encoder_failed = true;
+    if (encoder_failed) capture_end_show();
 }
 
 } // namespace
@@ -183,11 +200,12 @@ void record_shots(const char* out_dir, const double* times, int count, int fps)
 
 int record_shots_written() { return written; }
 
-int record_start(const char* out, int fps, int first_part, int scale)
+int record_start(const char* out, int fps, int first_part, int scale, int quality)
 {
     out_path = out;
     record_fps = fps;
     video_scale = scale > 0 ? scale : 1;
+    video_quality = quality;
     recorded = 0;
     double beats = 0;
     for (int p = first_part < 0 ? 0 : first_part; p < PART_COUNT; ++p) beats += SHOW_SCRIPT[p].beats;
@@ -202,8 +220,13 @@ int record_start(const char* out, int fps, int first_part, int scale)
     if (ext != ".mp4" && ext != ".mkv") {
         mode = RECORD_FOLDER;
     } else {
-        // The encoder is a pipe to ffmpeg: check now that it can be started at all.
-        if (plat_run("ffmpeg -version >/dev/null 2>&1") != 0) return 0;
+        // The encoder is ffmpeg, started without a shell: find it now.
+        ffmpeg = plat_find_program("ffmpeg");
+        if (ffmpeg.empty()) {
+            std::fprintf(stderr, "velmora: recording a video needs ffmpeg (https://ffmpeg.org/), found neither "
+                                 "beside velmora nor on the PATH\n");
+            return 0;
+        }
         mode = RECORD_VIDEO;
         video_tmp = out_path + ".video" + ext;
         audio_tmp = out_path + ".sound.wav";
@@ -244,11 +267,11 @@ int record_finish()
         ok = encoder && plat_pipe_close(encoder) == 0;
         encoder = nullptr;
         ok = write_wav(audio_tmp, sound, PLAT_MUSIC_RATE) && ok;
-        std::string mux = "ffmpeg -y -loglevel error -i " + quoted(video_tmp) + " -i " + quoted(audio_tmp) +
-                          " -c:v copy -c:a aac -b:a 192k -shortest " +
-                          (out_path.size() > 4 && out_path.compare(out_path.size() - 4, 4, ".mp4") == 0 ? "-movflags +faststart " : "") +
-                          quoted(out_path) + " 2>>" + quoted(encoder_log);
-        ok = ok && plat_run(mux.c_str()) == 0;
+        std::vector<std::string> mux{"-y", "-loglevel", "error", "-i", video_tmp, "-i", audio_tmp, "-c:v", "copy",
+                                     "-c:a", "aac", "-b:a", "192k", "-shortest"};
+        if (out_path.compare(out_path.size() - 4, 4, ".mp4") == 0) mux.insert(mux.end(), {"-movflags", "+faststart"});
+        mux.push_back(out_path);
+        ok = ok && !encoder_failed && plat_run(ffmpeg, mux, encoder_log.c_str()) == 0;
         std::remove(video_tmp.c_str());
         std::remove(audio_tmp.c_str());
         if (!ok) std::fputs(last_lines(encoder_log, 8).c_str(), stderr);

@@ -1,19 +1,26 @@
 // The Linux system's services: signals, the display server's connection, the program's folder, the user's
-// pictures folder, shell commands, memory, and the processor time a virtual machine's host kept.
+// pictures folder, other programs, the mouse, memory, and the processor time a virtual machine's host kept.
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/system.h"
@@ -91,11 +98,110 @@ void plat_enter_program_dir()
     if (chdir(dir.c_str()) != 0) std::perror(dir.c_str());
 }
 
-FILE* plat_pipe_open(const char* command) { return popen(command, "w"); }
+const char* plat_path_separators() { return "/"; }
 
-int plat_pipe_close(FILE* pipe) { return pclose(pipe); }
+std::string plat_find_program(const char* name)
+{
+    // The program's own folder first, then each folder of the PATH as the shell looks (an empty entry is
+    // the current folder).
+    std::string folders;
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = 0;
+        if (const char* slash = std::strrchr(self, '/')) folders.assign(self, slash == self ? 1 : slash - self) += ':';
+    }
+    const char* path = std::getenv("PATH");
+    folders += path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t colon = folders.find(':', start);
+        if (colon == std::string::npos) colon = folders.size();
+        std::string folder = folders.substr(start, colon - start);
+        std::string file = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        struct stat st;
+        if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0) return file;
+        start = colon + 1;
+    }
+    return "";
+}
 
-int plat_run(const char* command) { return std::system(command); }
+namespace {
+// The programs started with a pipe, by their stream.
+std::vector<std::pair<FILE*, pid_t>> piped;
+} // namespace
+
+FILE* plat_pipe_open(const std::string& program, const std::vector<std::string>& args, const char* log_path)
+{
+    // A program that ends early must not end this one: writing to its pipe then fails instead (EPIPE).
+    signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log_path, O_WRONLY | O_CREAT | O_APPEND, 0666);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // The program gets the default handling of a broken pipe back, and none of the blocked signals.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &set);
+    sigemptyset(&set);
+    posix_spawnattr_setsigmask(&attributes, &set);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(fds[0]);
+    FILE* stream = failed ? nullptr : fdopen(fds[1], "wb");
+    if (!stream) {
+        close(fds[1]);
+        if (!failed) waitpid(pid, nullptr, 0);
+        return nullptr;
+    }
+    piped.emplace_back(stream, pid);
+    return stream;
+}
+
+int plat_pipe_close(FILE* pipe)
+{
+    auto it = std::find_if(piped.begin(), piped.end(), [&](const auto& p) { return p.first == pipe; });
+    if (it == piped.end()) return -1;
+    pid_t pid = it->second;
+    piped.erase(it);
+    std::fclose(pipe);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int plat_run(const std::string& program, const std::vector<std::string>& args, const char* log_path)
+{
+    FILE* pipe = plat_pipe_open(program, args, log_path);
+    return pipe ? plat_pipe_close(pipe) : -1;
+}
+
+int system_mouse_present()
+{
+    // The kernel's list of input devices: a mouse has a "mouseN" handler ("H: Handlers=mouse0 event3").
+    std::FILE* f = std::fopen("/proc/bus/input/devices", "r");
+    if (!f) return 0;
+    char line[512];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "H: Handlers=", 12) == 0)
+            for (const char* p = std::strstr(line, "mouse"); p && !found; p = std::strstr(p + 1, "mouse"))
+                found = (p == line + 12 || p[-1] == ' ' || p[-1] == '=') && p[5] >= '0' && p[5] <= '9';
+    std::fclose(f);
+    return found ? 1 : 0;
+}
 
 double plat_stolen_seconds()
 {

@@ -1,5 +1,5 @@
 // The browser's system services: the page puts the data in the working folder of an in-memory file
-// system before the program starts; there are no shell commands and no virtual machine's host to ask.
+// system before the program starts; there are no other programs to start and no virtual machine's host to ask.
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/system.h"
@@ -18,11 +19,21 @@ int plat_quit_requested() { return 0; }
 
 void plat_enter_program_dir() {}
 
-FILE* plat_pipe_open(const char*) { return nullptr; }
+const char* plat_path_separators() { return "/"; }
+
+std::string plat_find_program(const char*) { return ""; }
+
+FILE* plat_pipe_open(const std::string&, const std::vector<std::string>&, const char*) { return nullptr; }
 
 int plat_pipe_close(FILE*) { return -1; }
 
-int plat_run(const char*) { return -1; }
+int plat_run(const std::string&, const std::vector<std::string>&, const char*) { return -1; }
+
+// A fine pointer: a mouse, a trackpad or a pen, not only a finger.
+int system_mouse_present()
+{
+    return EM_ASM_INT({ return typeof matchMedia == 'function' && matchMedia('(any-pointer: fine)').matches ? 1 : 0; });
+}
 
 double plat_stolen_seconds() { return -1; }
 
