@@ -20,7 +20,8 @@ then, per part, the form and the low end:
   loop bars       bars whose chords belong to a statement of the main loop (Dm Bb F C Dm Bb G A): a run of
                   at least four chord changes in the loop's order, at any speed
   lead bars       bars in which the lead strikes a note, how many of them differ from each other, and how
-                  many were not heard before in the show (notes, rows and key offs of the bar)
+                  many were not heard before in the show (notes, rows and key offs of the bar); then the
+                  same counted with the lead's second voice (its echo's channel: echoes, countermelodies)
   kick/bass       in the first 80 ms after each kick, the kick stem over the bass stem (bass and sub drone),
                   both in 40-100 Hz; the median over the part's kicks, dB
   mono swing      the lead and its double summed to mono: on each held note (eight rows or more, no volume
@@ -110,14 +111,24 @@ def channel_of(rows, data, name):
     return next(ch for row in rows for ch, cell in enumerate(row) if cell[1] == number)
 
 
-def lead_bars(rows, data):
-    """Per bar of the song: the lead's notes in it as ((row, note), ...), or None when it strikes none."""
-    channel = channel_of(rows, data, "lead")
+def lead_bars(rows, data, names=("lead",)):
+    """Per bar of the song: the notes of the channels of the named instruments in it as ((channel, row, note),
+    ...), or None when it strikes none."""
+    channels = [channel_of(rows, data, name) for name in names]
     out = []
     for b in range(0, len(rows), 16):
-        bar = tuple((r, rows[b + r][channel][0]) for r in range(16) if b + r < len(rows) and rows[b + r][channel][0])
-        out.append(bar if any(note != 97 for _, note in bar) else None)
+        bar = tuple((c, r, rows[b + r][ch][0]) for c, ch in enumerate(channels) for r in range(16)
+                    if b + r < len(rows) and rows[b + r][ch][0])
+        out.append(bar if any(note != 97 for _, _, note in bar) else None)
     return out
+
+
+def bar_counts(bars, heard):
+    """(bars played, distinct, not in heard) of a part's bars; heard takes them in."""
+    played = [b for b in bars if b]
+    new = len({b for b in played if b not in heard})
+    heard.update(played)
+    return len(played), len(set(played)), new
 
 
 def chords(rows, data):
@@ -339,11 +350,12 @@ def main():
     rows = pattern_rows(data, volume=True)
     loop = on_main_loop(chords(rows, data))
     bars = lead_bars(rows, data)
+    voiced = lead_bars(rows, data, ("lead", "lead echo"))
     kick_rows = kicks(rows, data)
     print(f"{'part':<10} {'S min/med/max LUFS':>20} {'kick-pad':>8} {'lead 1-4k':>9} {'pad 250-500':>11} "
           f"{'lo-mid/air':>10} {'L-R':>6} {'corr':>5}")
     form = []
-    heard = set()
+    heard, heard_voiced = set(), set()
     st = {}
     for name, t0, t1, bar0, bar1 in parts():
         s = [v for t, v in loudness if t0 + 3 <= t <= t1 + 0.05]
@@ -360,19 +372,19 @@ def main():
               f"{total(('pads', '250-500')) / total(('mix', '250-500')):>11.0%} "
               f"{db(total(('mix', '250-500'))) - db(total(('mix', '4-8k'))):>10.1f} "
               f"{db(ll) - db(rr):>6.2f} {lr / math.sqrt(ll * rr):>5.2f}")
-        played = [b for b in bars[bar0:bar1] if b]
-        new = len({b for b in played if b not in heard})
-        heard.update(played)
+        counts = bar_counts(bars[bar0:bar1], heard) + bar_counts(voiced[bar0:bar1], heard_voiced)
         kb = kick_over_bass(low["kick"], low["bass"], kick_rows, bar0 * 16, bar1 * 16)
         swing = mono_swing(pair, rows, data, bar0 * 16, bar1 * 16)
-        form.append((name, sum(loop[bar0:bar1]), bar1 - bar0, len(played), len(set(played)), new, kb, swing))
+        form.append((name, sum(loop[bar0:bar1]), bar1 - bar0, counts, kb, swing))
 
     print()
-    print(f"{'part':<10} {'loop bars':>10} {'lead bars/distinct/new':>23} {'kick/bass':>9} {'mono swing max/med':>19}")
-    for name, on, n, played, distinct, new, kb, swing in form:
+    print(f"{'part':<10} {'loop bars':>10} {'lead bars/distinct/new':>23} {'with 2nd voice':>15} {'kick/bass':>9} "
+          f"{'mono swing max/med':>19}")
+    for name, on, n, counts, kb, swing in form:
         kb_text = f"{kb:.1f}" if kb is not None else "-"
         swing_text = f"{max(swing):.1f} {statistics.median(swing):>5.1f}" if swing else "-"
-        print(f"{name:<10} {f'{on}/{n}':>10} {f'{played}/{distinct}/{new}':>23} {kb_text:>9} {swing_text:>19}")
+        print(f"{name:<10} {f'{on}/{n}':>10} {'/'.join(map(str, counts[:3])):>23} {'/'.join(map(str, counts[3:])):>15} "
+              f"{kb_text:>9} {swing_text:>19}")
     show_bars = parts()[-1][4]
     print(f"main loop: {sum(loop[:show_bars])} of {show_bars} bars ({sum(loop[:show_bars]) / show_bars:.0%})")
     names = [p[0] for p in parts()]
