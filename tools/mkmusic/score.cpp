@@ -439,11 +439,11 @@ const phrase climb = {
 const phrase counter = {
     {0, 8, pitch(F, 4), 0}, {8, 3, pitch(D, 5), 0}, {11, 3, pitch(A, 4), 0}, {14, 2, pitch(G, 4), 0},
     {16, 8, pitch(F, 4), 0}, {24, 3, pitch(Bb, 4), 0}, {27, 3, pitch(G, 4), 0}, {30, 2, pitch(F, 4), 0},
-    {32, 8, pitch(A, 4), 0}, {40, 3, pitch(A, 4), 0}, {43, 3, pitch(F, 4), 0}, {46, 2, pitch(D, 4), 0},
-    {48, 8, pitch(E, 4), 0}, {56, 3, pitch(C, 5), 0}, {59, 3, pitch(G, 4), 0}, {62, 2, pitch(F, 4), 0},
-    {64, 8, pitch(D, 4), 0}, {72, 3, pitch(A, 4), 0}, {75, 3, pitch(F, 4), 0}, {78, 2, pitch(E, 4), 0},
-    {80, 8, pitch(D, 4), 0}, {88, 3, pitch(D, 5), 0}, {91, 3, pitch(Bb, 4), 0}, {94, 2, pitch(A, 4), 0},
-    {96, 8, pitch(G, 4), 0}, {104, 3, pitch(B, 4), 0}, {107, 3, pitch(G, 4), 0}, {110, 2, pitch(E, 4), 0},
+    {32, 8, pitch(A, 4), 0}, {40, 3, pitch(C, 5), 0}, {43, 3, pitch(A, 4), 0}, {46, 2, pitch(F, 4), 0},
+    {48, 8, pitch(E, 4), 0}, {56, 3, pitch(C, 5), 0}, {59, 3, pitch(G, 4), 0}, {62, 2, pitch(E, 4), 0},
+    {64, 8, pitch(D, 4), 0}, {72, 3, pitch(A, 4), 0}, {75, 3, pitch(G, 4), 0}, {78, 2, pitch(F, 4), 0},
+    {80, 8, pitch(D, 4), 0}, {88, 3, pitch(D, 5), 0}, {91, 3, pitch(C, 5), 0}, {94, 2, pitch(Bb, 4), 0},
+    {96, 8, pitch(G, 4), 0}, {104, 3, pitch(B, 4), 0}, {107, 3, pitch(G, 4), 0}, {110, 2, pitch(D, 4), 0},
     {112, 8, pitch(E, 4), 0}, {120, 3, pitch(A, 4), 0}, {123, 3, pitch(E, 4), 0}, {126, 2, pitch(Cs, 4), 0},
 };
 
@@ -614,13 +614,16 @@ void release_before(song& s, int start)
     }
 }
 
-// Where the harmony moves a semitone against an echo still sounding, the echo stops there.
+// Where the harmony moves a semitone against an echo still sounding, the echo stops there. Only the lead's
+// echoes (its notes three rows later) are trimmed; a second voice written for the channel is checked, not
+// trimmed.
 void trim_echoes(song& s)
 {
     std::vector<harmony::held> under;
     for (int ch : {CH_PAD1, CH_PAD2, CH_PAD3, CH_BASS, CH_SUB})
         for (const harmony::held& h : harmony::notes_of(s.cells, CHANNELS, ch)) under.push_back(h);
     for (const harmony::held& e : harmony::notes_of(s.cells, CHANNELS, CH_ECHO)) {
+        if (e.row < 3 || s.at(e.row - 3, CH_LEAD).note != e.note) continue;
         int end = e.row + e.rows, stop = end;
         for (const harmony::held& h : under)
             if (h.row < end && h.row + h.rows > e.row && semitone_apart(e.note, h.note)) stop = std::min(stop, std::max(e.row, h.row));
