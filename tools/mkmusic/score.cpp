@@ -433,7 +433,7 @@ const phrase climb = {
     {48, 8, pitch(Cs, 5), VIB},
 };
 
-// The answer come back against the theme's second statement (eight bars of the main loop): its falling
+// The landscape's answer, back against the theme's second statement (eight bars of the main loop): its falling
 // 3-3-2 runs, an octave down, moved half a bar later so that they run while the theme holds, each landing on
 // a chord tone held while the theme moves.
 const phrase counter = {
