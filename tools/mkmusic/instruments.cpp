@@ -287,16 +287,13 @@ std::vector<xm::instrument> instruments()
     pad_ins.fadeout = 500;
     list.push_back(pad_ins);
 
-    // Lead: a pulse, tuned five cents flat on the left; its double, a slightly wider pulse five cents sharp on
-    // the right; its echo a darker copy.
-    auto detune = [](xm::instrument& ins, int finetune) {
-        for (xm::sample& s : ins.samples) s.finetune = static_cast<int8_t>(std::clamp(s.finetune + finetune, -128, 127));
-    };
+    // Lead: a pulse a little left of the middle; its double, a slightly wider pulse at the same pitch a little
+    // right (copies a few cents apart would beat, and summed to mono a held note would swell and sink); its
+    // echo a darker copy.
     xm::instrument lead = keyed(
         "lead", [](int n) { return pulse_harmonics(n, 0.3); }, 40, 16000, MIX_VOLUME[LEAD], 128 - LEAD_SPREAD);
     lead.volume_envelope = {{{0, 44}, {3, 64}, {16, 52}, {100, 46}}, 3};
     lead.fadeout = 1400;
-    detune(lead, -6);
     list.push_back(lead);
     xm::instrument echo = keyed(
         "lead echo", [](int n) { return pulse_harmonics(std::max(1, n / 2), 0.3); }, 20, 9000, MIX_VOLUME[ECHO], 128 - STEREO_SPREAD);
@@ -313,8 +310,10 @@ std::vector<xm::instrument> instruments()
     sub.fadeout = 300;
     list.push_back(sub);
 
-    // Riser: eight beats of noise through a band that opens as it rises, over a rising sine.
-    std::vector<double> riser = seconds_of(8 * 60.0 / 156);
+    // Riser: eight beats of noise through a band that opens as it rises, over a rising sine. It stops 20 ms
+    // short of the eighth beat (the player's beat is a little shorter than 60/156 s), so it has ended when
+    // the row it leads into is reached.
+    std::vector<double> riser = seconds_of(8 * 60.0 / 156 - 0.02);
     double band = 0, low = 0, sweep = 0;
     for (size_t i = 0; i < riser.size(); ++i) {
         double t = static_cast<double>(i) / static_cast<double>(riser.size());
@@ -331,7 +330,6 @@ std::vector<xm::instrument> instruments()
         "lead double", [](int n) { return pulse_harmonics(n, 0.34); }, 40, 16000, MIX_VOLUME[LEAD_DOUBLE], 128 + LEAD_SPREAD);
     lead_double.volume_envelope = lead.volume_envelope;
     lead_double.fadeout = lead.fadeout;
-    detune(lead_double, 6);
     list.push_back(lead_double);
     return list;
 }

@@ -15,9 +15,9 @@ enum {
 // strength leave the volume column empty; accents, ghosts and fades give a fraction of this.
 constexpr int MIX_VOLUME[INSTRUMENT_COUNT + 1] = {0, 64, 58, 42, 36, 46, 34, 64, 38, 50, 44, 36, 22, 54, 50};
 
-// The lead sounds twice, a few cents apart, this far left and right of the middle (panning, of 128): one
-// lead in the middle of the field, wide.
-constexpr int LEAD_SPREAD = 104;
+// The lead sounds twice, two pulse widths at one pitch, this far left and right of the middle (panning, of
+// 128): one lead in the middle of the field, a little wide.
+constexpr int LEAD_SPREAD = 64;
 // The lead's echo and the pluck go from side to side, note by note, this far from the middle (panning, of
 // 128): the echo starting on the left, the pluck on the right.
 constexpr int STEREO_SPREAD = 88;

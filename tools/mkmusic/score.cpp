@@ -24,6 +24,7 @@ int level(int ins, double f)
 // Effect numbers of the XM format.
 constexpr int FX_PORTA = 0x3, FX_VIBRATO = 0x4, FX_PAN = 0x8, FX_EXTENDED = 0xE;
 constexpr int RETRIGGER = 0x90;  // extended effect E9x: retrigger the note every x ticks
+constexpr int NOTE_DELAY = 0xD0; // extended effect EDx: strike the note on tick x of its row
 
 struct chord {
     int root;  // semitone
@@ -38,13 +39,21 @@ struct chord {
     bool operator==(const chord&) const = default;
 };
 const chord Dm{D, true}, Bbmaj{Bb, false}, Fmaj{F, false}, Cmaj{C, false}, Gm{G, true}, Gmaj{G, false},
-    Amaj{A, false};
+    Amaj{A, false}, Am{A, true};
 
 // The main eight bars: i-VI-III-VII, then i-VI and a Dorian IV (G major, its B natural) to the dominant.
 const std::vector<chord> theme_chords = {Dm, Bbmaj, Fmaj, Cmaj, Dm, Bbmaj, Gmaj, Amaj};
 const std::vector<chord> tension = {Dm, Gm, Bbmaj, Amaj};
 // The answer's loop: the Dorian C and G major between the tonic and the dominant.
 const std::vector<chord> lift = {Dm, Cmaj, Gmaj, Amaj};
+// The second theme's loop: iv-VI-VII-i, then iv-VI-VII to the dominant.
+const std::vector<chord> rise = {Gm, Bbmaj, Cmaj, Dm, Gm, Bbmaj, Cmaj, Amaj};
+// The morph's loop: the theme's first four chords, then the second theme's climb to the dominant.
+const std::vector<chord> morph_chords = {Dm, Bbmaj, Fmaj, Cmaj, Gm, Bbmaj, Cmaj, Amaj};
+// The credits' loop: the minor v instead of the dominant, so it settles on the relative major.
+const std::vector<chord> calm = {Dm, Gm, Fmaj, Am, Fmaj};
+// The finale's cadence: VI, iv, the Dorian IV and the dominant before the last tonic.
+const std::vector<chord> cadence = {Bbmaj, Gm, Gmaj, Amaj};
 
 // A chord loop placed in a section: each chord lasts bars_per_chord bars and the loop begins at bar `first`,
 // so a phrase written over the loop's first chord goes to that bar.
@@ -141,15 +150,6 @@ void pads(section x, pad_voices& v, const loop& l, int from, int to, double f0, 
     }
 }
 
-// Moves the pads' level from f0 to f1 over rows first..last, one step every `every` rows.
-void pad_fade(song& s, int first, int last, double f0, double f1, int every = 2)
-{
-    for (int r = first; r <= last; r += every) {
-        double f = f0 + (f1 - f0) * (r - first) / std::max(1, last - first);
-        for (int ch = CH_PAD1; ch <= CH_PAD3; ++ch) s.volume(r, ch, static_cast<int>(std::lround(MIX_VOLUME[PAD] * f)));
-    }
-}
-
 // ---- Bass: roots in the octave from C-2 (65-117 Hz) with octave jumps, pushes and approach notes.
 
 enum bass_style { DRIVE, SPARSE, PULSE };
@@ -170,7 +170,9 @@ int approach_note(song& s, const chord& c, const chord& next, int bar_row)
     return pitch(c.root, 2);
 }
 
-// The bass over bars from..to; written after the lead, whose notes its approach notes step around.
+// The bass over bars from..to; written after the lead, whose notes its approach notes step around, and
+// after the drums: the driving bass plays off the beat and falls silent on every row the kick strikes, so the
+// kick's first 80 ms are its own.
 void bassline(section x, const loop& l, int from, int to, bass_style style, double f)
 {
     for (int bar = from; bar < to; ++bar) {
@@ -180,26 +182,30 @@ void bassline(section x, const loop& l, int from, int to, bass_style style, doub
         bool changes = bar + 1 < to && !(next == c);
         std::vector<int> rows;
         switch (style) {
-        case DRIVE: rows = bar % 4 == 3 ? std::vector<int>{0, 3, 6, 8, 10, 11, 12, 14} : std::vector<int>{0, 3, 6, 8, 10, 12, 14}; break;
+        case DRIVE: rows = {2, 3, 6, 7, 10, 11, 14, 15}; break;
         case SPARSE: rows = {0, 10, 14}; break;
         case PULSE: rows = {0, 2, 4, 6, 8, 10, 12, 14}; break;
         }
         for (int r : rows) {
             int p = root;
-            if (style == DRIVE && (r == 6 || r == 12)) p += 12;
+            if (style == DRIVE && (r == 6 || r == 14)) p += 12;
             if (style == SPARSE && r == 10) p = pitch(c.tone(2), 2);
             if (style == SPARSE && r == 14) p += 12;
-            if (r == 14 && changes && style != SPARSE) p = approach_note(x.s, c, next, x.row(bar));
+            if (r == (style == DRIVE ? 15 : 14) && changes && style != SPARSE) p = approach_note(x.s, c, next, x.row(bar));
             double g = r % 4 == 0 ? 0.85 : (r % 2 ? 0.8 : 1.0);  // under the kick on the beat
+            if (style == DRIVE && x.s.at(x.row(bar, r), CH_KICK).note) continue;
             x.s.play(x.row(bar, r), CH_BASS, xm_note(p), BASS, level(BASS, f * g));
         }
+        if (style == DRIVE)
+            for (int r = 0; r < 16; ++r)
+                if (x.s.at(x.row(bar, r), CH_KICK).note && !x.s.at(x.row(bar, r), CH_BASS).note) x.s.volume(x.row(bar, r), CH_BASS, 0);
     }
     x.s.off(x.row(to) - 1, CH_BASS);
 }
 
 // ---- Drums.
 
-enum drum_style { FOUR, BREAK, HALF, HATS };
+enum drum_style { FOUR, BREAK, TRADE, HALF, HATS, FINALE, PULSE_BEAT };
 
 void hit(section x, int row, int ch, int ins, double f) { x.s.play(row, ch, xm_note(pitch(C, 4)), ins, level(ins, f)); }
 
@@ -223,6 +229,21 @@ void drums(section x, int from, int to, drum_style style, double f)
                 snare = r == 4 || r == 12;
                 if (r == 6 || r == 9 || r == 15) ghost = 0.3;
                 break;
+            case TRADE: {
+                // Bars of two: the riff's bar left sparse, the next one the break's answer.
+                bool answer = bar % 2 == 1;
+                kick = r == 0 || r == 10 || (answer && (r == 3 || r == 7 || r == 13));
+                snare = r == 4 || r == 12;
+                if (answer && (r == 6 || r == 9 || r == 11 || r == 14 || r == 15)) ghost = 0.3;
+                break;
+            }
+            case FINALE:
+                kick = r % 4 == 0 || (turn && r == 10);
+                snare = r == 4 || r == 12;
+                if (r == 7 || (turn && (r == 13 || r == 15))) ghost = 0.28;
+                if (r % 4 == 2) hit(x, row, CH_PERC, OPEN_HAT, f * 0.8);  // open hats off the beat, closed by the claps
+                break;
+            case PULSE_BEAT: kick = r == 0 || r == 8; break;
             case HALF:
                 kick = r == 0 || (bar % 2 && r == 10) || (turn && r == 6);  // with the bass on rows 0 and 10
                 snare = r == 8;
@@ -233,14 +254,15 @@ void drums(section x, int from, int to, drum_style style, double f)
             if (kick) hit(x, row, CH_KICK, KICK, f);
             if (snare) hit(x, row, CH_SNARE, SNARE, f);
             else if (ghost > 0) hit(x, row, CH_SNARE, SNARE, f * ghost);
-            bool sixteenths = style == BREAK || (style == FOUR && bar % 2 == 1);
+            bool sixteenths = style == BREAK || style == FINALE || (style == TRADE && bar % 2 == 1) ||
+                              (style == FOUR && bar % 2 == 1);
             if (r % 2 == 0 || sixteenths) {
-                bool open = (style == FOUR || style == BREAK) && r == 14 && turn;
+                bool open = ((style == FOUR || style == BREAK) && r == 14 && turn) || (style == TRADE && r == 14 && bar % 2);
                 double g = r % 4 == 2 ? 1.0 : (r % 2 ? 0.45 : 0.65);
                 hit(x, row, CH_HAT, open ? OPEN_HAT : HAT, f * g);
             }
         }
-        if (roll && style != HATS && bar + 1 < to) {
+        if (roll && style != HATS && style != PULSE_BEAT && bar + 1 < to) {
             x.s.effect(x.row(bar, 14), CH_SNARE, FX_EXTENDED, RETRIGGER | 3);
             hit(x, x.row(bar, 14), CH_SNARE, SNARE, f * 0.5);
         }
@@ -248,7 +270,9 @@ void drums(section x, int from, int to, drum_style style, double f)
 }
 
 // The bar before a change: a snare build with retriggers getting faster, the kick under it, and a crash on
-// the downbeat that follows. `kind` picks one of three shapes.
+// the downbeat that follows. `kind` picks one of three shapes. A channel's last strike in the bar is never
+// retriggered (a note delay at most): a start at the next part seeks each sound still ringing by the row and
+// tick where it was struck, and would put a retriggered one in the wrong place.
 void fill(section x, int bar, double f, int kind)
 {
     for (int r = 0; r < 16; ++r) x.s.at(x.row(bar, r), CH_HAT) = {};
@@ -258,16 +282,17 @@ void fill(section x, int bar, double f, int kind)
         for (int r = 8; r < 16; ++r) hit(x, x.row(bar, r), CH_SNARE, SNARE, f * (0.45 + 0.07 * (r - 8)));
         x.s.effect(x.row(bar, 12), CH_SNARE, FX_EXTENDED, RETRIGGER | 3);
         x.s.effect(x.row(bar, 14), CH_SNARE, FX_EXTENDED, RETRIGGER | 2);
-        x.s.effect(x.row(bar, 15), CH_SNARE, FX_EXTENDED, RETRIGGER | 2);
+        x.s.effect(x.row(bar, 15), CH_SNARE, FX_EXTENDED, NOTE_DELAY | 2);
         hit(x, x.row(bar, 8), CH_KICK, KICK, f);
     } else if (kind == 1) {
         for (int r : {6, 8, 10, 11, 12, 13, 14, 15}) hit(x, x.row(bar, r), r % 2 ? CH_KICK : CH_SNARE, r % 2 ? KICK : SNARE, f * (0.5 + 0.04 * r));
-        x.s.effect(x.row(bar, 14), CH_SNARE, FX_EXTENDED, RETRIGGER | 2);
+        x.s.effect(x.row(bar, 12), CH_SNARE, FX_EXTENDED, RETRIGGER | 2);
     } else {
         for (int r = 8; r < 16; r += 2) hit(x, x.row(bar, r), CH_SNARE, SNARE, f * (0.5 + 0.06 * r));
         x.s.effect(x.row(bar, 12), CH_SNARE, FX_EXTENDED, RETRIGGER | 3);
         hit(x, x.row(bar, 14), CH_PERC, CLAP, f);
-        x.s.effect(x.row(bar, 14), CH_PERC, FX_EXTENDED, RETRIGGER | 2);
+        hit(x, x.row(bar, 15), CH_PERC, CLAP, f);
+        x.s.effect(x.row(bar, 15), CH_PERC, FX_EXTENDED, NOTE_DELAY | 2);
         hit(x, x.row(bar, 12), CH_KICK, KICK, f);
     }
 }
@@ -391,11 +416,46 @@ const phrase calm_theme = {
     {128, 8, pitch(A, 4), 0}, {136, 8, pitch(D, 5), 0}, {144, 12, pitch(A, 5), VIB},
 };
 
-// The closing bars over i-VI-IV-V: the motif once more, then held tones stepping down to the leading note.
+// The closing bars over the cadence VI-iv-IV-V: the motif on B flat once more, then held tones rising through
+// the Dorian B natural to the leading note.
 const phrase closing = {
-    {0, 3, pitch(A, 4), 0}, {3, 3, pitch(D, 5), 0}, {6, 2, pitch(E, 5), 0}, {8, 8, pitch(F, 5), VIB},
-    {16, 14, pitch(D, 5), VIB}, {32, 14, pitch(B, 4), VIB}, {48, 16, pitch(Cs, 5), VIB},
+    {0, 3, pitch(F, 4), 0}, {3, 3, pitch(Bb, 4), 0}, {6, 2, pitch(C, 5), 0}, {8, 8, pitch(D, 5), VIB},
+    {16, 14, pitch(Bb, 4), VIB}, {32, 14, pitch(B, 4), VIB}, {48, 16, pitch(Cs, 5), VIB},
 };
+
+// The second theme's half of the morph, over its climb G minor, B flat, C, A at normal speed (the morph plays
+// it twice as slow): the motif's 3-3-2 rhythm rising to a held B flat, down through B flat's arpeggio, up to
+// a high C, and the leading note held.
+const phrase climb = {
+    {0, 3, pitch(D, 5), 0}, {3, 3, pitch(G, 5), 0}, {6, 2, pitch(A, 5), 0}, {8, 6, pitch(Bb, 5), 0}, {14, 2, pitch(A, 5), 0},
+    {16, 3, pitch(F, 5), 0}, {19, 3, pitch(D, 5), 0}, {22, 2, pitch(Bb, 4), 0}, {24, 6, pitch(D, 5), 0}, {30, 2, pitch(F, 5), 0},
+    {32, 3, pitch(E, 5), 0}, {35, 3, pitch(G, 5), 0}, {38, 2, pitch(C, 6), 0}, {40, 8, pitch(G, 5), VIB},
+    {48, 8, pitch(Cs, 5), VIB},
+};
+
+// The landscape's answer, back against the theme's second statement (eight bars of the main loop): its falling
+// 3-3-2 runs, an octave down, moved half a bar later so that they run while the theme holds, each landing on
+// a chord tone held while the theme moves.
+const phrase counter = {
+    {0, 8, pitch(F, 4), 0}, {8, 3, pitch(D, 5), 0}, {11, 3, pitch(A, 4), 0}, {14, 2, pitch(G, 4), 0},
+    {16, 8, pitch(F, 4), 0}, {24, 3, pitch(Bb, 4), 0}, {27, 3, pitch(G, 4), 0}, {30, 2, pitch(F, 4), 0},
+    {32, 8, pitch(A, 4), 0}, {40, 3, pitch(C, 5), 0}, {43, 3, pitch(A, 4), 0}, {46, 2, pitch(F, 4), 0},
+    {48, 8, pitch(E, 4), 0}, {56, 3, pitch(C, 5), 0}, {59, 3, pitch(G, 4), 0}, {62, 2, pitch(E, 4), 0},
+    {64, 8, pitch(D, 4), 0}, {72, 3, pitch(A, 4), 0}, {75, 3, pitch(G, 4), 0}, {78, 2, pitch(F, 4), 0},
+    {80, 8, pitch(D, 4), 0}, {88, 3, pitch(D, 5), 0}, {91, 3, pitch(C, 5), 0}, {94, 2, pitch(Bb, 4), 0},
+    {96, 8, pitch(G, 4), 0}, {104, 3, pitch(B, 4), 0}, {107, 3, pitch(G, 4), 0}, {110, 2, pitch(D, 4), 0},
+    {112, 8, pitch(E, 4), 0}, {120, 3, pitch(A, 4), 0}, {123, 3, pitch(E, 4), 0}, {126, 2, pitch(Cs, 4), 0},
+};
+
+// The second theme's riff, one bar over chord c, its root between G4 and F5: root, octave, fifth, then root,
+// third and fifth, struck on rows 0, 3, 6, 10, 12 and 14 (3+3+4+2+2+2), every note short; `climbing` takes
+// its last two notes an octave up.
+phrase riff_on(const chord& c, bool climbing)
+{
+    int root = pitch(c.root, c.root < G ? 5 : 4), third = root + (c.minor ? 3 : 4), fifth = root + 7;
+    int up = climbing ? 12 : 0;
+    return {{0, 2, root, 0}, {3, 2, root + 12, 0}, {6, 3, fifth, 0}, {10, 2, root, 0}, {12, 2, third + up, 0}, {14, 2, fifth + up, 0}};
+}
 
 // The motif (fifth below, root, second, third in the 3-3-2 rhythm, the third held) on chord c with its root
 // at `root`.
@@ -412,11 +472,6 @@ phrase cut(const phrase& p, int first, int last)
     for (tone t : p)
         if (t.row >= first && t.row < last) out.push_back({t.row - first, std::min(t.len, last - t.row), t.p, t.fx});
     return out;
-}
-phrase transpose(phrase p, int semitones)
-{
-    for (tone& t : p) t.p += semitones;
-    return p;
 }
 // Twice as slow. A note of two rows or less (a passing note) would come out held, so it starts a row late and
 // keeps to three rows, the note before it holding on for that row.
@@ -442,14 +497,6 @@ phrase long_notes(const phrase& p, int min_len)
         if (!out.empty()) out.back().len = t.row - out.back().row;
         out.push_back({t.row, t.len, t.p, VIB});
     }
-    return out;
-}
-// Pushed `rows` later, cut at `length`.
-phrase delay(phrase p, int rows, int length)
-{
-    phrase out;
-    for (tone t : p)
-        if (t.row + rows < length) out.push_back({t.row + rows, std::min(t.len, length - t.row - rows), t.p, t.fx});
     return out;
 }
 // Each note cut to a short stab and repeated an octave up on its second half.
@@ -488,26 +535,26 @@ void play_lead(song& s, int at, const phrase& p, double f, double echo)
     }
 }
 
-// Under each note of p (placed from `bar`), a second voice on the echo's channel: the next chord tone below
-// a chord tone, a third below in D minor (with the chord's B natural or C sharp) under a passing note.
-void play_under(section x, const loop& l, int bar, const phrase& p, double f)
+// Plays p from row `at` as a second voice on the echo's channel, each note on the other side of the field
+// from the last.
+void play_second(song& s, int at, const phrase& p, double f)
 {
     for (size_t i = 0; i < p.size(); ++i) {
         const tone& t = p[i];
-        const chord& c = l.at(bar + t.row / ROWS_PER_BAR);
-        int q = t.p - 3;
-        if (c.has(t.p)) {
-            for (q = t.p - 1; !c.has(q); --q) {}
-        } else {
-            std::vector<int> scale = {D, E, F, G, A, c.has(B) ? B : Bb, c.has(Cs) ? Cs : C};
-            int below = 0;
-            for (int k = t.p - 1; k > t.p - 12 && below < 2; --k)
-                if (std::find(scale.begin(), scale.end(), k % 12) != scale.end()) q = k, ++below;
-        }
-        int row = x.row(bar) + t.row;
-        x.s.play(row, CH_ECHO, xm_note(q), ECHO, level(ECHO, f));
-        x.s.effect(row, CH_ECHO, FX_PAN, side(static_cast<int>(i)));
-        x.s.off(row + t.len, CH_ECHO);
+        int row = at + t.row;
+        s.play(row, CH_ECHO, xm_note(t.p), ECHO, level(ECHO, f));
+        s.effect(row, CH_ECHO, FX_PAN, side(static_cast<int>(i)));
+        s.off(row + t.len, CH_ECHO);
+    }
+}
+
+// Plays p from row `at` on the pluck, each note on the other side of the field from the last.
+void play_pluck(song& s, int at, const phrase& p, double f)
+{
+    for (size_t i = 0; i < p.size(); ++i) {
+        int row = at + p[i].row;
+        s.play(row, CH_ARP, xm_note(p[i].p), PLUCK, level(PLUCK, f));
+        s.effect(row, CH_ARP, FX_PAN, side(static_cast<int>(i) + 1));
     }
 }
 
@@ -521,13 +568,62 @@ void double_lead(song& s)
     }
 }
 
-// Where the harmony moves a semitone against an echo still sounding, the echo stops there.
+// A start at a part seeks every sound still ringing there, but takes a key off as a cut, and cannot hear a note
+// cut on the part's first row fade out (the player smooths every cut over a few milliseconds). So a note
+// released in the bars before a part starts, on a channel that strikes no new note there, fades over the
+// volume column instead and is silent by the part's first row; and a melodic note that the part's first row
+// would cut fades out over the rows before it.
+void release_before(song& s, int start)
+{
+    constexpr int FADE = 3;               // rows
+    constexpr int LONGEST_RELEASE = 40;   // rows: the sub drone's fade out, the slowest
+    // The note's level on a row: its volume column, else its instrument's.
+    auto level_at = [&](int row, int ch) {
+        for (int k = row; k >= 0; --k) {
+            const xm::cell& n = s.at(k, ch);
+            if (n.volume >= 0x10 && n.volume <= 0x50) return n.volume - 0x10;
+            if (n.note && n.note != xm::KEY_OFF) return n.instrument ? MIX_VOLUME[n.instrument] : 64;
+        }
+        return 64;
+    };
+    // Fades the note sounding on ch out over the rows before `row`, silent from `row` on.
+    auto fade_out = [&](int row, int ch) {
+        int v = level_at(row - 1, ch);
+        for (int k = 1; k < FADE && row - k >= 0 && !s.at(row - k, ch).note; ++k)
+            if (!s.at(row - k, ch).volume) s.volume(row - k, ch, v * k / FADE);
+    };
+    for (int ch = 0; ch < CHANNELS; ++ch) {
+        if (ch == CH_MARKS) continue;
+        const xm::cell& first = s.at(start, ch);
+        bool strikes = first.note && first.note != xm::KEY_OFF && first.effect != FX_PORTA;
+        if (strikes) {
+            bool melodic = ch == CH_LEAD || ch == CH_DOUBLE || ch == CH_ECHO;
+            const xm::cell& before = s.at(start - 1, ch);
+            if (melodic && !before.note && before.volume != 0x10 && sounding(s, ch, start - 1) >= 0) fade_out(start, ch);
+            continue;
+        }
+        for (int r = start; r >= std::max(0, start - LONGEST_RELEASE); --r) {
+            xm::cell& c = s.at(r, ch);
+            if (c.note && c.note != xm::KEY_OFF) break;
+            if (c.note != xm::KEY_OFF) continue;
+            c.note = 0;
+            fade_out(r, ch);
+            s.volume(r, ch, 0);
+            break;
+        }
+    }
+}
+
+// Where the harmony moves a semitone against an echo still sounding, the echo stops there. Only the lead's
+// echoes (its notes three rows later) are trimmed; a second voice written for the channel is checked, not
+// trimmed.
 void trim_echoes(song& s)
 {
     std::vector<harmony::held> under;
     for (int ch : {CH_PAD1, CH_PAD2, CH_PAD3, CH_BASS, CH_SUB})
         for (const harmony::held& h : harmony::notes_of(s.cells, CHANNELS, ch)) under.push_back(h);
     for (const harmony::held& e : harmony::notes_of(s.cells, CHANNELS, CH_ECHO)) {
+        if (e.row < 3 || s.at(e.row - 3, CH_LEAD).note != e.note) continue;
         int end = e.row + e.rows, stop = end;
         for (const harmony::held& h : under)
             if (h.row < end && h.row + h.rows > e.row && semitone_apart(e.note, h.note)) stop = std::min(stop, std::max(e.row, h.row));
@@ -582,11 +678,11 @@ void compose(song& s, const std::vector<int>& part_start)
     section p1{s, part_start[1]};
     const loop main_loop{theme_chords, 1, 0};
     crash(p1, p1.row(0), 1.0);
-    pads(p1, pv, main_loop, 0, 16, 0.8, 0.8);
-    drums(p1, 0, 15, FOUR, 1.0);
-    arpeggio(p1, main_loop, 0, 16, 0.6, 0.6, 4, 5);
-    play_lead(s, p1.row(0), theme, 1.0, 0.55);
-    play_lead(s, p1.row(8), theme_again, 1.0, 0.55);
+    pads(p1, pv, main_loop, 0, 16, 0.7, 0.7);
+    drums(p1, 0, 15, FOUR, 0.95);
+    arpeggio(p1, main_loop, 0, 16, 0.55, 0.55, 4, 5);
+    play_lead(s, p1.row(0), theme, 0.9, 0.55);
+    play_lead(s, p1.row(8), theme_again, 0.9, 0.55);
     bassline(p1, main_loop, 0, 16, DRIVE, 1.0);
     for (int beat = 16; beat <= 44; beat += 2) clap(p1, p1.start + beat * ROWS_PER_BEAT, beat % 4 ? 0.7 : 1.0);
     fill(p1, 15, 1.0, 1);
@@ -599,55 +695,51 @@ void compose(song& s, const std::vector<int>& part_start)
     riser_into(p1, p1.row(20), 1.0);
     crash(p1, p1.row(20), 1.0);
     const loop second{theme_chords, 1, 20};
-    pads(p1, pv, second, 20, 28, 0.85, 0.85);
-    drums(p1, 20, 27, FOUR, 1.0);
-    arpeggio(p1, second, 20, 28, 0.6, 0.6, 2, 5);
-    play_lead(s, p1.row(20), stabs(cut(theme, 0, 64)), 0.9, 0.5);
-    play_lead(s, p1.row(24), cut(theme, 64, 128), 1.0, 0.55);
+    pads(p1, pv, second, 20, 28, 0.75, 0.75);
+    drums(p1, 20, 27, FOUR, 0.95);
+    arpeggio(p1, second, 20, 28, 0.55, 0.55, 2, 5);
+    play_lead(s, p1.row(20), stabs(cut(theme, 0, 64)), 0.85, 0.5);
+    play_lead(s, p1.row(24), cut(theme, 64, 128), 0.9, 0.55);
     bassline(p1, second, 20, 28, DRIVE, 1.0);
     for (int beat = 84; beat <= 108; beat += 4) clap(p1, p1.start + beat * ROWS_PER_BEAT, 1.0);
     fill(p1, 27, 1.0, 0);
 
-    // 2: raytracer. A breakbeat over the theme's chords; the lead answers each logo switch (every two bars)
-    // with another turn of the theme.
+    // 2: raytracer. The second theme over a breakbeat and its own loop (two bars a chord): the riff on each
+    // chord's first bar, the break answering on its second, the riff's tail echoed into it; from bar 8 the
+    // riff's tail climbs an octave and the answering bars hold the chord's third over the break.
     section p2{s, part_start[2]};
+    const loop rising{rise, 2, 0};
     crash(p2, p2.row(0), 1.0);
-    drums(p2, 0, 15, BREAK, 1.0);
-    pads(p2, pv, main_loop, 0, 16, 0.7, 0.7);
-    arpeggio(p2, main_loop, 0, 16, 0.45, 0.55, 4, 5);
-    play_lead(s, p2.row(0), cut(theme, 0, 24), 0.85, 0.5);
-    for (int k = 1; k <= 7; ++k) {
-        int bar = 2 * k, at = (bar % 8) * ROWS_PER_BAR;
-        phrase turn = cut(theme, at, at + 24);
-        switch (k) {
-        case 1: break;                                                      // as written
-        case 2: turn = delay(turn, 2, 24); break;                           // pushed off the beat
-        case 3: turn = transpose(long_notes(cut(theme, at, at + 32), 2), 12); break;  // held, an octave up
-        case 4: turn = stabs(turn); break;                                  // stabs answered an octave up
-        case 5: turn = transpose(turn, -12); break;                         // low
-        case 6: turn = delay(stabs(turn), 4, 28); break;                    // late stabs
-        case 7: turn = long_notes(cut(theme, at, at + 32), 2); break;       // held, leading home
+    drums(p2, 0, 15, TRADE, 1.0);
+    pads(p2, pv, rising, 0, 16, 0.7, 0.7);
+    arpeggio(p2, rising, 0, 16, 0.4, 0.5, 4, 5);
+    for (int bar = 0; bar < 16; bar += 2) {
+        const chord& c = rising.at(bar);
+        play_lead(s, p2.row(bar), riff_on(c, bar >= 8), 0.9, 0.6);
+        if (bar >= 8) {
+            int third = pitch(c.tone(1), 5);
+            play_lead(s, p2.row(bar + 1), {{0, 6, third, VIB}}, 0.75, 0.5);
         }
-        play_lead(s, p2.row(bar), turn, 1.0, 0.6);
     }
-    bassline(p2, main_loop, 0, 16, DRIVE, 0.95);
+    bassline(p2, rising, 0, 16, DRIVE, 0.95);
     fill(p2, 15, 1.0, 2);
 
-    // 3: morph. Lighter: the theme at half speed over half-time drums (its second half from the second
-    // statement), sparse bass, the pluck in eighths.
+    // 3: morph. Lighter: half-time drums, sparse bass, the pluck in eighths; the theme's first half at half
+    // speed, then the second theme's climb, as slow, to the dominant.
     section p3{s, part_start[3]};
-    const loop slow{theme_chords, 2, 0};
+    const loop slow{morph_chords, 2, 0};
     pads(p3, pv, slow, 0, 15, 0.65, 0.65);
     drums(p3, 0, 14, HALF, 0.75);
     arpeggio(p3, slow, 0, 15, 0.55, 0.55, 2);
     play_lead(s, p3.row(0), augment(cut(theme, 0, 64)), 0.7, 0.6);
-    play_lead(s, p3.row(8), augment(cut(theme_again, 64, 112)), 0.7, 0.6);
+    play_lead(s, p3.row(8), augment(climb), 0.7, 0.6);
     bassline(p3, slow, 0, 15, SPARSE, 0.6);
     riser_into(p3, p3.row(15), 0.6);
     fill(p3, 14, 0.7, 1);
 
-    // 4: landscape. Broad pads over the lift loop and the answer, then its falling line alone as the drums
-    // fall away; everything thinning out on the tonic as the picture fades.
+    // 4: landscape. Broad pads over the lift loop and the answer; then its falling line, each held note
+    // answered on the pluck by the run that led to it, over hats; then a pulse on the tonic (a soft kick and
+    // hats, the motif on the pluck) thinning out as the picture fades.
     section p4{s, part_start[4]};
     const loop broad{lift, 2, 0};
     const loop fading{{Dm}, 1, 16};
@@ -656,39 +748,49 @@ void compose(song& s, const std::vector<int>& part_start)
     pads(p4, pv, fading, 16, 21, 0.55, 0.4);
     drums(p4, 0, 8, FOUR, 0.85);
     drums(p4, 8, 12, HATS, 0.5);
+    drums(p4, 12, 16, HATS, 0.4);
+    for (int bar = 16; bar < 21; ++bar) drums(p4, bar, bar + 1, PULSE_BEAT, 0.55 - 0.06 * (bar - 16));
     play_lead(s, p4.row(0), answer, 1.0, 0.6);
     play_lead(s, p4.row(8), answer_line, 0.75, 0.6);
     bassline(p4, broad, 0, 8, DRIVE, 0.85);
     bassline(p4, broad, 8, 16, SPARSE, 0.6);
     drone(p4, broad, 8, 16, 0.6, false);
     drone(p4, fading, 16, 21, 0.6);
-    arpeggio(p4, broad, 4, 14, 0.5, 0.2, 4, 5);
+    arpeggio(p4, broad, 4, 8, 0.5, 0.4, 4, 5);
+    for (int k = 0; k < 4; ++k) {
+        phrase run = cut(answer, 32 * k, 32 * k + 9);
+        run.back().len = 8;
+        play_pluck(s, p4.row(9 + 2 * k), run, 0.7);
+    }
+    for (int bar = 16; bar < 21; ++bar) play_pluck(s, p4.row(bar), motif_on(Dm, pitch(D, 5)), 0.65 - 0.08 * (bar - 16));
 
-    // 5: credits. The calm theme in half notes, soft, the pluck under it and no drums; the drone until the
-    // bass comes in.
+    // 5: credits. The calm theme in half notes, soft, over its own loop settling on F major, the pluck under it
+    // and no drums; the drone until the bass comes in.
     section p5{s, part_start[5]};
-    pads(p5, pv, slow, 0, 10, 0.45, 0.5);
-    arpeggio(p5, slow, 0, 10, 0.35, 0.45, 2);
+    const loop settling{calm, 2, 0};
+    pads(p5, pv, settling, 0, 10, 0.45, 0.5);
+    arpeggio(p5, settling, 0, 10, 0.35, 0.45, 2);
     play_lead(s, p5.row(0), calm_theme, 0.5, 0.6);
-    drone(p5, slow, 0, 4, 0.5);
-    bassline(p5, slow, 4, 10, SPARSE, 0.4);
+    drone(p5, settling, 0, 4, 0.5);
+    bassline(p5, settling, 4, 10, SPARSE, 0.4);
     riser_into(p5, p5.row(10), 0.4);
 
-    // 6: end scroller. The peak of the piece: the theme's second statement over full drums with claps, a
-    // second voice under it; then thinning out: the motif and held tones over hats, the dominant resolving on
-    // the final chord two bars before the end mark, faded to silence by it.
+    // 6: end scroller. The peak of the piece: the theme's second statement over full drums with claps, open
+    // hats and sixteenths, the landscape's answer against it as a countermelody; then the cadence: the motif
+    // and held tones over hats, resolving on the final chord two bars before the end mark, which rings and
+    // fades out by it.
     section p6{s, part_start[6]};
-    const loop home{theme_chords, 1, 4};
+    const loop home{cadence, 1, 8};
     crash(p6, p6.row(0), 1.0);
     crash(p6, p6.row(4), 0.8);
     pads(p6, pv, main_loop, 0, 8, 1.0, 0.9);
     pads(p6, pv, home, 8, 12, 0.8, 0.7);
-    drums(p6, 0, 8, FOUR, 1.0);
+    drums(p6, 0, 8, FINALE, 1.0);
     for (int bar = 0; bar < 8; ++bar)
         for (int r : {4, 12}) clap(p6, p6.row(bar, r), 1.0);
     drums(p6, 8, 11, HATS, 0.5);
     play_lead(s, p6.row(0), theme_again, 1.0, 0);
-    play_under(p6, main_loop, 0, theme_again, 0.7);
+    play_second(s, p6.row(0), counter, 1.0);
     play_lead(s, p6.row(8), closing, 0.7, 0.55);
     bassline(p6, main_loop, 0, 8, DRIVE, 1.0);
     bassline(p6, home, 8, 12, SPARSE, 0.8);
@@ -696,23 +798,25 @@ void compose(song& s, const std::vector<int>& part_start)
     arpeggio(p6, home, 8, 12, 0.5, 0.3, 2);
     fill(p6, 11, 0.6, 2);
 
-    int final_row = p6.row(12);
+    // The final chord: struck two bars before the end mark, everything sustained fading to nothing just
+    // before it, on a curve that rings and then falls away.
+    int final_row = p6.row(12), fade_rows = 2 * ROWS_PER_BAR - 2;
     pads(p6, pv, loop{{Dm}, 1, 12}, 12, 13, 0.7, 0.7);
     crash(p6, final_row, 0.7);
     hit(p6, final_row, CH_KICK, KICK, 0.8);
     s.play(final_row, CH_BASS, xm_note(pitch(D, 2)), BASS, level(BASS, 0.8));
     s.play(final_row, CH_SUB, xm_note(pitch(D, 1)), SUB, level(SUB, 0.6));
-    play_lead(s, final_row, {{0, 14, pitch(D, 5), VIB}}, 0.6, 0.5);
-    // Fade everything sustained to nothing over the next bar, silent a bar before the end mark... then off.
-    pad_fade(s, final_row + 2, final_row + 20, 0.7, 0.0);
-    for (int r = final_row + 2, i = 0; r <= final_row + 20; r += 2, ++i) {
-        int v = std::max(0, 9 - i);
-        s.volume(r, CH_BASS, level(BASS, 0.8) * v / 9);
-        s.volume(r, CH_SUB, level(SUB, 0.6) * v / 9);
+    play_lead(s, final_row, {{0, fade_rows + 1, pitch(D, 5), VIB}}, 0.6, 0);
+    const std::pair<int, int> sustained[] = {{CH_PAD1, level(PAD, 0.7)}, {CH_PAD2, level(PAD, 0.7)}, {CH_PAD3, level(PAD, 0.7)},
+                                             {CH_BASS, level(BASS, 0.8)}, {CH_SUB, level(SUB, 0.6)}, {CH_LEAD, level(LEAD, 0.6)}};
+    for (int r = 2; r <= fade_rows; ++r) {
+        double g = std::pow(1.0 - static_cast<double>(r - 2) / (fade_rows - 2), 1.5);
+        for (auto [ch, v] : sustained) s.volume(final_row + r, ch, static_cast<int>(std::lround(v * g)));
     }
-    for (int ch : {CH_PAD1, CH_PAD2, CH_PAD3, CH_SUB, CH_BASS, CH_LEAD, CH_ECHO, CH_ARP}) s.off(final_row + 22, ch);
+    for (int ch : {CH_PAD1, CH_PAD2, CH_PAD3, CH_SUB, CH_BASS, CH_LEAD, CH_ECHO, CH_ARP}) s.off(final_row + fade_rows + 1, ch);
     double_lead(s);
     trim_echoes(s);
+    for (size_t p = 1; p + 1 < part_start.size(); ++p) release_before(s, part_start[p]);
 }
 
 } // namespace
