@@ -24,28 +24,31 @@ python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$web" >"$work/server.l
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$work/server.log"); [ -n "$port" ] && break; sleep 0.1; done
+runs=${RUNS:-3}
 cases=()
-for part in 0 1 2 3 4 5 6; do
-  cases+=("$part:12")
-  (cd "$native" && env -u DISPLAY SDL_VIDEODRIVER=dummy ./velmora --part $part --shot 12 --out "$work/n$part" --stats \
-    2>"$work/native_$part.txt" >/dev/null)
+for part in 0 1 2 3 4 5 6; do cases+=("$part:12"); done
+for run in $(seq "$runs"); do
+  for part in 0 1 2 3 4 5 6; do
+    (cd "$native" && env -u DISPLAY SDL_VIDEODRIVER=dummy ./velmora --part $part --shot 12 --out "$work/n$part" --stats \
+      2>"$work/native_${run}_$part.txt" >/dev/null)
+  done
+  for engine in "${engines[@]}"; do
+    (cd "$driver" && node web_bench.mjs stats "$engine" "http://127.0.0.1:$port" "${cases[@]}") >"$work/web_${engine}_$run.txt"
+  done
 done
-for engine in "${engines[@]}"; do
-  (cd "$driver" && node web_bench.mjs stats "$engine" "http://127.0.0.1:$port" "${cases[@]}") >"$work/web_$engine.txt"
-done
-python3 - "$work" "${engines[@]}" <<'PY'
+python3 - "$work" "$runs" "${engines[@]}" <<'PY'
 import re, sys
-work, engines = sys.argv[1], sys.argv[2:]
+work, runs, engines = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 names = ["particle", "dist", "raytracer", "morph", "landscape", "credits", "scroller"]
 def mean(text, name):
     return float(re.search(rf"^{name}\s+\d+\s+([\d.]+)", text, re.M).group(1))
-native = [mean(open(f"{work}/native_{p}.txt").read(), n) for p, n in enumerate(names)]
+native = [min(mean(open(f"{work}/native_{r}_{p}.txt").read(), n) for r in range(1, runs + 1)) for p, n in enumerate(names)]
 for engine in engines:
-    web = open(f"{work}/web_{engine}.txt").read().split("case ")[1:]
-    print(f"{engine}:")
+    web = [open(f"{work}/web_{engine}_{r}.txt").read().split("case ")[1:] for r in range(1, runs + 1)]
+    print(f"{engine} (mean frame over a part's first 12 s, least of {runs} runs):")
     print(f"{'part':10} {'native ms':>10} {'browser ms':>11} {'ratio':>6}")
     for part, name in enumerate(names):
-        a, b = native[part], mean(web[part], name)
+        a, b = native[part], min(mean(w[part], name) for w in web)
         print(f"{name:10} {a:10.2f} {b:11.2f} {b / a:6.2f}")
 PY
 size=0
