@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Each part's frame in the browsers against the same frame natively: all render the first 12 seconds of
 # every part offline with --stats (the page through ?part=N&shot=12&stats in headless Chromium and Firefox
-# ESR, driven by bench/web_bench.mjs), and the mean render time per frame of each part is compared. Also
-# the download's size, compressed.
-# Usage: bench/web_vs_native.sh [NATIVE_BUILD] [WEB_BUILD] [ENGINE...]   (after make web; ENGINE chromium,
-# firefox, both by default). puppeteer-core is installed into WEB_BUILD/bench-driver the first time.
+# ESR, driven by bench/web_bench.mjs), and the mean render time per frame of each part is compared, the
+# least of RUNS runs (3 by default) on each side, since other work on the machine only ever adds time.
+# Also the download's size, each file compressed.
+# Usage: [RUNS=N] bench/web_vs_native.sh [NATIVE_BUILD] [WEB_BUILD] [ENGINE...]   (after make web; ENGINE
+# chromium or firefox, both by default). puppeteer-core is installed into WEB_BUILD/bench-driver the first time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 native=$(cd "${1:-$root/build}" && pwd)
 web=$(cd "${2:-$root/build-web}" && pwd)
 shift $(($# < 2 ? $# : 2))
-engines=("${@:-chromium}")
-[ $# -gt 0 ] || engines=(chromium firefox)
+if [ $# -gt 0 ]; then engines=("$@"); else engines=(chromium firefox); fi
+declare -A browser=([chromium]=/usr/bin/chromium [firefox]=/usr/bin/firefox-esr)
+for engine in "${engines[@]}"; do
+  [ -x "${browser[$engine]:-}" ] || { echo "web_vs_native: no ${browser[$engine]:-engine \"$engine\"} (tools/deps-web.sh installs the browsers)" >&2; exit 1; }
+done
 driver=$web/bench-driver
 if [ ! -d "$driver/node_modules/puppeteer-core" ]; then
   mkdir -p "$driver"
