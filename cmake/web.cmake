@@ -18,6 +18,11 @@ target_link_options(velmora PRIVATE -fexceptions -O2 -sALLOW_MEMORY_GROWTH=1 -sI
   -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[callMain,FS] -sEXPORTED_FUNCTIONS=[_main,_web_dialog_command,_web_escape]
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/web_library_funcs.json")
 set_target_properties(velmora PROPERTIES SUFFIX ".js")
+# Function names kept in the program for a browser's profiler (bench/web_bench.mjs profile); the code is the same.
+option(VELMORA_WEB_PROFILING "Keep function names in velmora.wasm for profiling" OFF)
+if(VELMORA_WEB_PROFILING)
+  target_link_options(velmora PRIVATE --profiling-funcs)
+endif()
 
 # The page and the data beside the program.
 set(VELMORA_WEB_FILES)

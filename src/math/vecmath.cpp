@@ -1,6 +1,8 @@
 #include "math/vecmath.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "common/constants.h"
 #include "common/memory.h"
@@ -24,12 +26,57 @@ void release_sin_table()
     sin_table = nullptr;
 }
 
-vec3 mat3_mul_vec(const mat3& m, const vec3& v)
+namespace {
+
+uint32_t float_bits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+float bits_float(uint32_t u)
+{
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+// a0*b0 + a1*b1 + a2*b2 summed left to right in extended precision, rounded to a float. Where long double
+// is not the processor's own (WebAssembly: 128 bits in software, dozens of times slower) the sum is taken
+// in double first: each product of two floats is exact there, so only the two additions round, by at
+// most 2^-53 of their sizes each, and an extended sum (64 or more bits) errs by less still. When the
+// double sum lies farther than both errors together from the midpoints to its float's neighbours, every
+// one of these sums rounds to the same float, which is then the answer; only the rare sum closer to a
+// midpoint than that is taken again in long double.
+float dot3_extended(float a0, float b0, float a1, float b1, float a2, float b2)
 {
     using ld = long double;
-    return {static_cast<float>(ld(m.m[0]) * v.x + ld(m.m[1]) * v.y + ld(m.m[2]) * v.z),
-            static_cast<float>(ld(m.m[3]) * v.x + ld(m.m[4]) * v.y + ld(m.m[5]) * v.z),
-            static_cast<float>(ld(m.m[6]) * v.x + ld(m.m[7]) * v.y + ld(m.m[8]) * v.z)};
+    if constexpr (std::numeric_limits<long double>::digits <= 64) {
+        return static_cast<float>(ld(a0) * b0 + ld(a1) * b1 + ld(a2) * b2);
+    } else {
+        const double s = static_cast<double>(a0) * b0 + static_cast<double>(a1) * b1;
+        const double d = s + static_cast<double>(a2) * b2;
+        const float f = static_cast<float>(d);
+        const double err = (std::fabs(s) + std::fabs(d)) * 0x1p-50;  // four times the bound, for the roundings below
+        const uint32_t mag = float_bits(f) & 0x7FFFFFFFu;
+        if (mag - 1 < 0x7F7FFFFEu) {  // not zero, not the largest float, not infinite, a number
+            const double x = std::fabs(d), here = bits_float(mag);
+            const double below = bits_float(mag - 1), above = bits_float(mag + 1);
+            if (x - err > (here + below) * 0.5 && x + err < (here + above) * 0.5) return f;
+        } else if (err == 0) {
+            return f;  // both sums exactly zero, so exact in every precision, the sign of zero included
+        }
+        return static_cast<float>(ld(a0) * b0 + ld(a1) * b1 + ld(a2) * b2);
+    }
+}
+
+} // namespace
+
+vec3 mat3_mul_vec(const mat3& m, const vec3& v)
+{
+    return {dot3_extended(m.m[0], v.x, m.m[1], v.y, m.m[2], v.z), dot3_extended(m.m[3], v.x, m.m[4], v.y, m.m[5], v.z),
+            dot3_extended(m.m[6], v.x, m.m[7], v.y, m.m[8], v.z)};
 }
 
 mat3 mat3_mul(const mat3& a, const mat3& b)

@@ -2,6 +2,7 @@
 // point to its place while the cloud turns; each adds a soft bob to a light buffer that is blurred and
 // decayed from frame to frame and decides how brightly the background shows through.
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "image/tga.h"
@@ -68,6 +69,34 @@ void animate()
     }
     int e = static_cast<int>(beats_since(st.particle_start) * 100);
     for (int k = 0; k < 3; ++k) st.angle[k] = static_cast<int>((static_cast<int64_t>(e) * spin[k]) >> 5) & 0x3FFF;
+}
+
+// Four light values side by side: the spread below is one sum for every pixel, taken four at a time (SSE2
+// natively, SIMD128 in the browser, where the scalar loop ran at half the native speed).
+typedef int32_t light4 __attribute__((vector_size(16)));
+
+light4 load4(const int32_t* p)
+{
+    light4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Rows 1..H-3: the background shown through the light L (a fade row per pixel), and L spread into O for
+// the next frame: the pixel, its left, right, upper and lower neighbours, summed and divided by 8.
+void light_pass(uint32_t* px, const int32_t* L, int32_t* O)
+{
+    static_assert(W * (H - 3) % 4 == 0, "the rows are taken four pixels at a time");
+    const uint32_t* bg = st.background->pixels;
+    for (int p = W; p < W * (H - 2); p += 4) {
+        light4 spread = (load4(L + p - W) + load4(L + p + W) + load4(L + p - 1) + load4(L + p) + load4(L + p + 1)) >> 3;
+        for (int k = p; k < p + 4; ++k) {
+            const uint8_t* row = st.fade + L[k] * 256;
+            uint32_t b = bg[k];
+            px[k] = row[b & 0xFF] | row[(b >> 8) & 0xFF] << 8 | row[(b >> 16) & 0xFF] << 16;
+        }
+        std::memcpy(O + p, &spread, sizeof spread);
+    }
 }
 
 } // namespace
@@ -216,13 +245,7 @@ void particle_frame(pixmap* frame)
                 particle_bob_add(L, st.bob[b - 1], static_cast<int>(x), static_cast<int>(y));
             }
         }
-        const uint32_t* bg = st.background->pixels;
-        for (int p = W; p < W * (H - 2); ++p) {
-            const uint8_t* row = st.fade + L[p] * 256;
-            uint32_t b = bg[p];
-            px[p] = row[b & 0xFF] | row[(b >> 8) & 0xFF] << 8 | row[(b >> 16) & 0xFF] << 16;
-            O[p] = (L[p - W] + L[p + W] + L[p - 1] + L[p] + L[p + 1]) >> 3;
-        }
+        light_pass(px, L, O);
     }
     if (sync_fired(MARK_LOGO)) st.phase2 = true;
     if (st.phase2) {
