@@ -113,6 +113,8 @@ std::vector<due_mark> ready;
 // start measured was a fresh PulseAudio server's 2.0 s; twice that still starts the show before a viewer
 // waiting on the last loading frame wonders whether anything will happen.
 constexpr double DEVICE_START_LIMIT_S = 4.0;
+// How far ahead of show time the silent clock renders: more than the live chunk (a sixteenth of a row).
+constexpr double SILENT_AHEAD_S = 0.01;
 
 // The rate of silent playing in real time. Heard by no one, the music is rendered only to keep its rows
 // and marks in time: a low rate will do, one at which a tick of the module is a whole number of frames
@@ -126,17 +128,20 @@ int silent_rate()
 
 double counter_seconds(uint64_t ticks) { return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency()); }
 
-// Renders count frames into out (which may be null to discard), in chunks of at most a quarter row, and
-// queues each newly reached row's marks at the music position where the row began.
+// Renders count frames into out (which may be null to discard), in chunks of a part of a row, and queues
+// each newly reached row's marks at the music position where the row began (within a chunk).
 void render(int16_t* out, int count)
 {
     int done = 0;
     while (done < count) {
         int chunk = count - done;
         if (!ended) {
+            // Offline a quarter row at most, as the frames' marks have always been found; live a sixteenth
+            // (6 ms at the show's tempo), so that a mark's place is known within that.
             double row_seconds = mod->get_current_speed() * 2.5 / std::max(1, mod->get_current_tempo());
-            int quarter = std::max(32, static_cast<int>(mix_rate * row_seconds / 4));
-            chunk = std::min(chunk, quarter);
+            const int parts_of_row = mode == PLAT_AUDIO_OFFLINE ? 4 : 16;
+            int most = std::max(32, static_cast<int>(mix_rate * row_seconds / parts_of_row));
+            chunk = std::min(chunk, most);
         }
         int16_t* dst = out ? out + 2 * done : nullptr;
         if (!dst) {
@@ -402,7 +407,8 @@ int plat_music_poll()
     }
     const double position = show_position();
     if (mode == PLAT_AUDIO_SILENT) {
-        const int frames = static_cast<int>((position - rendered_s) * mix_rate);
+        // A little ahead of show time, so that a row begun by now has been found and its marks fire now.
+        const int frames = static_cast<int>((position + SILENT_AHEAD_S - rendered_s) * mix_rate);
         if (frames > 0) {
             if (poll_buffer.size() < static_cast<size_t>(frames) * 2) poll_buffer.resize(static_cast<size_t>(frames) * 2);
             render(poll_buffer.data(), frames);
