@@ -312,6 +312,204 @@ const tests = {
     });
   },
 
+  // The page before the form: a progress bar from the first paint, growing with the bytes; a download that
+  // fails names its file and offers "Try again", which loads the rest and goes on to the form. BASE is a
+  // tests/web/fault_server.py serving the build, told its faults through /-/fault.
+  async loading([out]) {
+    const fault = async (file, kind) => {
+      const r = await fetch(`${base}/-/fault?file=${encodeURIComponent(file)}&kind=${kind}`);
+      if (!r.ok) fail("the fault server did not answer");
+    };
+    await withPage(async (page) => {
+      await fault("*", "slow");
+      await page.goto(`${base}/`, { waitUntil: "domcontentloaded" });
+      await visible(page, "#loading", 5000);
+      const seen = [];
+      let pictured = false;
+      while (!(await isVisible(page, "#dialog"))) {
+        const now = await page.$eval("#loading", (e) => ({
+          percent: Number(e.querySelector("[role=progressbar]").getAttribute("aria-valuenow")),
+          line: e.querySelector("#loading-line").textContent, shown: getComputedStyle(e).display !== "none",
+        }));
+        if (now.shown) seen.push(now);
+        if (!pictured && now.percent >= 30 && now.percent <= 70) {
+          await page.screenshot({ path: `${out}/loading_progress_${engine}.png` });
+          pictured = true;
+        }
+        if (seen.length > 600) fail("the form never came");
+        await sleep(100);
+      }
+      const percents = seen.map((s) => s.percent), between = new Set(percents.filter((p) => p > 0 && p < 100));
+      if (percents.some((p, i) => i && p < percents[i - 1])) fail(`the bar went back: ${percents.join(" ")}`);
+      if (between.size < 3) fail(`the bar did not grow with the bytes: ${percents.join(" ")}`);
+      const sized = seen.map((s) => s.line).find((l) => /^Loading: [\d.]+ [kM]B of [\d.]+ MB$/.test(l));
+      if (!sized) fail(`no "Loading: ... of ... MB" line: ${[...new Set(seen.map((s) => s.line))].join(" | ")}`);
+      if (await isVisible(page, "#loading")) fail("the progress bar stayed with the form");
+      console.log(`loading: the bar stood at ${[...between].join(" ")} % ("${sized}") and gave way to the form`);
+    });
+    // A missing file, a connection closed half-way and a server that stops sending: the page names the file
+    // and what happened; "Try again" once the server is well again brings the form.
+    const cases = [["music.xm", "missing", /music\.xm: the server answered 404/],
+      ["velmora.wasm", "cut", /velmora\.wasm: the download broke off (after [\d.]+ [kM]B of [\d.]+ [kM]B|before any of it came)/],
+      ["data.wef", "stall", /data\.wef: nothing arrived for 15 s \(after [\d.]+ [kM]B of [\d.]+ [kM]B\)/]];
+    for (const [file, kind, text] of cases) {
+      await withPage(async (page) => {
+        await fault("*", "none");
+        await fault(file, kind);
+        const t0 = Date.now();
+        await page.goto(`${base}/`);
+        await visible(page, "#loading-again", 40000).catch(() => fail(`${kind} ${file}: no "Try again"`));
+        const seconds = (Date.now() - t0) / 1000;
+        const said = await page.$eval("#loading-failed", (e) => e.textContent);
+        if (!text.test(said)) fail(`${kind} ${file}: the page says "${said}"`);
+        if (await isVisible(page, "#dialog")) fail(`${kind} ${file}: the form came all the same`);
+        const focus = await page.evaluate(() => document.activeElement.id);
+        if (focus !== "loading-again") fail(`${kind} ${file}: "Try again" does not have the focus`);
+        await page.screenshot({ path: `${out}/loading_${kind}_${engine}.png` });
+        await fault(file, "none");
+        await page.click("#loading-again");
+        await visible(page, "#dialog", 30000).catch(() => fail(`${kind} ${file}: "Try again" did not bring the form`));
+        console.log(`loading: ${kind} ${file}: "${said}" after ${seconds.toFixed(1)} s; Try again brought the form`);
+      });
+    }
+  },
+
+  // A phone, upright and sideways (Chromium's device emulation: touch, three pixels of the screen to one of
+  // the page). The form fits and answers taps; Window Mode plays at the largest scale of whole screen
+  // pixels; DirectDraw 7 takes the full screen on the tap and asks for a landscape screen; a tap brings a
+  // close button and only a tap on it ends the show.
+  async phone([out]) {
+    for (const [width, height] of [[390, 844], [844, 390]]) {
+      const name = `${width}x${height}`;
+      const phone = async (page) => {
+        await page.emulate({
+          viewport: { width, height, isMobile: true, hasTouch: true, deviceScaleFactor: 3 },
+          userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36",
+        });
+        // What the page asks of the screen's orientation (the browser may refuse; the page goes on).
+        await page.evaluateOnNewDocument(() => {
+          window.orientationAsked = [];
+          if (screen.orientation) screen.orientation.lock = (o) => { window.orientationAsked.push(o); return Promise.reject(new Error("no")); };
+        });
+        await page.goto(`${base}/`);
+        await visible(page, "#dialog", 30000);
+      };
+      const inside = async (page, selector, what) => {
+        const r = await rect(page, selector);
+        if (r.left < 0 || r.top < 0 || r.right > width || r.bottom > height) fail(`${name}: ${what} runs off the screen: ${JSON.stringify(r)}`);
+        return r;
+      };
+      const endByTap = async (page, what) => {
+        await page.tap("#canvas");
+        await visible(page, "#end", 3000).catch(() => fail(`${name} ${what}: a tap brought no close button`));
+        await sleep(1000);
+        if (await isVisible(page, "#again")) fail(`${name} ${what}: a tap on the show ended it`);
+        await page.tap("#end");
+        await showEnded(page).catch(() => fail(`${name} ${what}: a tap on the close button did not end the show`));
+      };
+      await withPage(async (page) => {
+        await phone(page);
+        const form = await inside(page, "#dialog", "the form");
+        await page.screenshot({ path: `${out}/phone_form_${name}.png` });
+        await page.tap("#control-1000");
+        await visible(page, "#sound", 5000);
+        await inside(page, "#sound", "the sound panel");
+        await page.tap("#sound-cancel");
+        await page.tap("#control-1004");
+        if (!(await page.$eval("#control-1004 input", (e) => e.checked))) fail(`${name}: a tap did not choose Window Mode`);
+        await page.tap("#control-1");
+        await visible(page, "#canvas", 10000);
+        const k = Math.floor(Math.min(width * 3 / 320, height * 3 / 240));
+        const box = await inside(page, "#canvas", "the show");
+        if (Math.abs(box.width - 320 * k / 3) > 0.5 || Math.abs(box.height - 240 * k / 3) > 0.5) {
+          fail(`${name}: the show is ${box.width}x${box.height}, not ${k} screen pixels a pixel`);
+        }
+        const shot = await showsPicture(page, box, `${name} Window Mode`);
+        fs.writeFileSync(`${out}/phone_window_${name}.png`, shot);
+        console.log(`phone ${name}: the form fits (${form.width.toFixed(0)}x${form.height.toFixed(0)}); Window Mode plays at ` +
+          `${box.width.toFixed(1)}x${box.height.toFixed(1)}, ${k} screen pixels a pixel`);
+        await endByTap(page, "Window Mode");
+      });
+      await withPage(async (page) => {
+        await phone(page);
+        await page.tap("#control-1");
+        await visible(page, "#canvas", 10000);
+        await page.waitForFunction(() => document.fullscreenElement && window.orientationAsked.length, { timeout: 5000 })
+          .catch(() => fail(`${name}: the tap on Go did not take the full screen and ask for landscape`));
+        const asked = await page.evaluate(() => window.orientationAsked.join());
+        if (asked !== "landscape") fail(`${name}: the page asked for "${asked}"`);
+        const w = Math.min(width, height * 4 / 3), h = w * 3 / 4;
+        const shot = await showsPicture(page, { x: (width - w) / 2, y: (height - h) / 2, width: w, height: h }, `${name} full screen`);
+        fs.writeFileSync(`${out}/phone_full_${name}.png`, shot);
+        console.log(`phone ${name}: the tap on Go takes the full screen (asked for landscape), the picture ${w.toFixed(1)}x${h.toFixed(1)}`);
+        await endByTap(page, "full screen");
+        if (await page.evaluate(() => document.fullscreenElement !== null)) fail(`${name}: the full screen stayed after the show`);
+        console.log(`phone ${name}: a tap brings the close button, a tap on it ends the show`);
+      });
+    }
+  },
+
+  // The page hidden behind another tab for 5 s in the middle of a part: the show stands with the music,
+  // goes on in step when the page is shown again, and the sound device has no underrun.
+  async hidden([part]) {
+    await withPage(async (page, log, browser) => {
+      await page.goto(`${base}/?driver=win32gdi&part=${part}&stats`);
+      await visible(page, "#canvas", 30000);
+      await sleep(5000);
+      const other = await browser.newPage();
+      await other.bringToFront();
+      await sleep(5000);
+      const state = await page.evaluate(() => document.visibilityState);
+      await page.bringToFront();
+      await other.close();
+      await showEnded(page, 120000).catch(() => fail("the show did not end:\n" + log.join("\n")));
+      await sleep(500);
+      const text = log.join("\n");
+      const hid = log.includes("page: hidden") && log.includes("page: shown");
+      if (engine === "chromium" && !hid) fail(`the page was not hidden behind the other tab (${state}):\n${text}`);
+      console.log(hid ? "hidden: the page was hidden 5 s behind another tab" : `hidden: ${engine} kept the page ${state} behind another tab`);
+      const parts = partLengths(text);
+      if (!parts || !parts.length) fail("no part lengths:\n" + text);
+      for (const p of parts) {
+        console.log(`hidden: ${p.name} lasted ${p.shown} s in show time, the music ${p.music} s`);
+        if (Math.abs(p.shown - p.music) > 0.054) fail(`${p.name} is off its music by more than 54 ms:\n${text}`);
+      }
+      const sound = text.match(/sound: the music rendered at \d+ Hz, (\d+) underruns/);
+      if (!sound) fail("no sound line:\n" + text);
+      if (Number(sound[1]) !== 0) fail(`${sound[1]} underruns:\n${text}`);
+      console.log(text.split("\n").filter((l) => /largest gap|sound:/.test(l)).join("\n"));
+    });
+  },
+
+  // The page served from a sub-folder: every address it asks for is under it, the form's picture is there,
+  // the show plays, and the picture's page opens beside it.
+  async hosted() {
+    await withPage(async (page, log, browser) => {
+      const asked = [];
+      page.on("request", (r) => asked.push(r.url()));
+      await page.goto(`${base}/`);
+      await visible(page, "#dialog", 30000);
+      await page.waitForFunction(() => document.querySelector("#control-1005 img").naturalWidth > 0, { timeout: 5000 })
+        .catch(() => fail("the form's picture did not load"));
+      await page.click("#control-1005");
+      const about = await browser.waitForTarget((t) => t.url().endsWith("/about.html"), { timeout: 10000 })
+        .catch(() => fail("the picture did not open the about page"));
+      const aboutPage = await about.page();
+      await aboutPage.waitForFunction(() => document.readyState === "complete" && document.title.startsWith("Velmora Passage"), { timeout: 10000 })
+        .catch(() => fail("the about page did not load"));
+      await page.bringToFront();
+      await page.click("#control-1004");
+      await page.click("#control-1");
+      await visible(page, "#canvas", 10000);
+      await showsPicture(page, await rect(page, "#canvas"), "from a sub-folder");
+      await page.keyboard.press("Escape");
+      await showEnded(page);
+      const outside = asked.filter((u) => !u.startsWith(`${base}/`) && !/^(data|blob|about):/.test(u));
+      if (outside.length) fail(`addresses outside ${base}/: ${outside.join(" ")}`);
+      console.log(`hosted: ${asked.length} requests, all under ${base}/ (${[...new Set(asked.map((u) => u.slice(base.length + 1)))].join(", ")}); the show played`);
+    });
+  },
+
   // The program's statistics of offline shots (?part=PART&shot=T&stats), as printed on the console.
   async stats(cases) {
     await withPage(async (page, log) => {
