@@ -130,6 +130,13 @@ async function showsPicture(page, r, what) {
   return now;
 }
 
+// The part lengths and the largest gaps to the music that the program printed with ?stats.
+function partLengths(text) {
+  const line = text.match(/part lengths in show time.*/);
+  if (!line) return null;
+  return [...line[0].matchAll(/ (\w+) ([\d.]+) s \(([\d.]+) s\)/g)].map((m) => ({ name: m[1], shown: +m[2], music: +m[3] }));
+}
+
 const tests = {
   async shots([out, ...cases]) {
     await withPage(async (page, log) => {
