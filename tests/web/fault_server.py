@@ -32,6 +32,8 @@ class Handler(BaseHTTPRequestHandler):
         if url.path == "/-/fault":
             q = dict(urllib.parse.parse_qsl(url.query))
             with lock:
+                if q["file"] == "*":
+                    faults.clear()
                 faults[q["file"]] = q["kind"]
             return self.answer(200, b"ok\n", "text/plain")
         name = urllib.parse.unquote(url.path).lstrip("/") or "index.html"
