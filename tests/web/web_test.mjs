@@ -2,7 +2,14 @@
 // protocol, or Debian's Firefox ESR over WebDriver BiDi (BROWSER=chromium or firefox), with puppeteer-core.
 //   node web_test.mjs shots BASE OUT PART:T ...   screenshots of ?part=PART&shot=T into OUT/web_PART_T.png
 //   node web_test.mjs live BASE                    ?driver=win32gdi&stats plays 10 s, Escape, statistics
-//   node web_test.mjs form BASE DAMAGED_BASE       the setup form, Window Mode + Go, Escape; a damaged archive
+//   node web_test.mjs form BASE DAMAGED_BASE       the setup form by keyboard (its focus order, its names to a
+//                                                  screen reader), Window Mode and full screen; a damaged archive
+//   node web_test.mjs loading FAULT_BASE OUT       the progress bar; a missing, a cut and a stalled download, each
+//                                                  named, then "Try again" (FAULT_BASE: tests/web/fault_server.py)
+//   node web_test.mjs phone BASE OUT               a phone upright and sideways (Chromium's device emulation): the
+//                                                  form by touch, the show in the page and full screen, the close button
+//   node web_test.mjs hidden BASE PART             ?driver=win32gdi&part=PART&stats hidden 5 s behind another tab
+//   node web_test.mjs hosted BASE                  the page from a sub-folder of a server: every address relative
 //   node web_test.mjs clock BASE PART SECONDS      ?driver=win32gdi&part=PART&stats with the browser's own rule
 //                                                  for sound: "Click to start", a click after SECONDS, then
 //                                                  every part played on its marks to the end
@@ -14,6 +21,7 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import zlib from "node:zlib";
 import puppeteer from "puppeteer-core";
 
 const [mode, base, ...rest] = process.argv.slice(2);
@@ -50,7 +58,7 @@ async function withPage(run, { autoplay = true } = {}) {
     const log = [];
     page.on("console", (m) => log.push(m.text()));
     page.on("pageerror", (e) => log.push("page error: " + (e.message || e)));
-    await run(page, log);
+    await run(page, log, browser);
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
@@ -62,6 +70,65 @@ const isVisible = (page, selector) =>
   page.$eval(selector, (e) => getComputedStyle(e).display !== "none" && e.getClientRects().length > 0).catch(() => false);
 const canvasShot = async (page) => (await page.$("#canvas")).screenshot();
 const showEnded = (page, timeout = 10000) => visible(page, "#again", timeout);
+const rect = (page, selector) => page.$eval(selector, (e) => e.getBoundingClientRect().toJSON());
+
+// The pixels of a screenshot (8-bit RGB or RGBA PNG, as the browsers write them): width, height and a
+// function giving the largest channel of the pixel at x, y.
+function decodePng(png) {
+  let pos = 8, idat = [], width = 0, height = 0, channels = 0;
+  while (pos < png.length) {
+    const length = png.readUInt32BE(pos), kind = png.toString("latin1", pos + 4, pos + 8);
+    if (kind === "IHDR") {
+      width = png.readUInt32BE(pos + 8);
+      height = png.readUInt32BE(pos + 12);
+      channels = { 2: 3, 6: 4 }[png[pos + 17]];
+    } else if (kind === "IDAT") idat.push(png.subarray(pos + 8, pos + 8 + length));
+    pos += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat)), stride = width * channels, pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? pixels[y * stride + i - channels] : 0, b = y ? pixels[(y - 1) * stride + i] : 0;
+      const c = i >= channels && y ? pixels[(y - 1) * stride + i - channels] : 0, p = a + b - c;
+      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+      pixels[y * stride + i] = line[i] + [0, a, b, (a + b) >> 1, paeth][filter];
+    }
+  }
+  const at = (x, y) => { const o = y * stride + x * channels; return Math.max(pixels[o], pixels[o + 1], pixels[o + 2]); };
+  return { width, height, at };
+}
+
+// How many pixels of a screenshot are lit inside a rectangle of the page (in CSS pixels) and around it.
+function litPixels(png, r, cssWidth) {
+  const { width, height, at } = decodePng(png);
+  const k = width / cssWidth, x0 = (r.x + 2) * k, y0 = (r.y + 2) * k, x1 = (r.x + r.width - 2) * k, y1 = (r.y + r.height - 2) * k;
+  let inside = 0, outside = 0;
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      if (at(x, y) < 48) continue;
+      if (x >= x0 && x < x1 && y >= y0 && y < y1) ++inside;
+      else if (x < x0 - 2 * k || x >= x1 + 2 * k || y < y0 - 2 * k || y >= y1 + 2 * k) ++outside;
+    }
+  }
+  return { inside, outside };
+}
+
+// The picture of a playing show in a rectangle of the page: lit inside it, dark around it, and moving
+// (within 8 s: a browser with no sound output holds the first frame for a while before the silent clock
+// takes over). Gives the last screenshot.
+async function showsPicture(page, r, what) {
+  const cssWidth = await page.evaluate(() => innerWidth);
+  let before = await page.screenshot(), now = before;
+  for (let i = 0; i < 8 && Buffer.compare(before, now) === 0; ++i) {
+    await sleep(1000);
+    now = await page.screenshot();
+  }
+  if (Buffer.compare(before, now) === 0) fail(`${what}: the picture did not move`);
+  const lit = litPixels(now, r, cssWidth);
+  if (lit.inside < 50 || lit.outside > 0) fail(`${what}: ${lit.inside} lit pixels in the picture, ${lit.outside} around it`);
+  return now;
+}
 
 // The part lengths and the largest gaps to the music that the program printed with ?stats.
 function partLengths(text) {
@@ -149,29 +216,77 @@ const tests = {
   },
 
   async form([damaged]) {
+    // By keyboard: the focus goes through the form in its template's order (the radio buttons one stop, the
+    // arrows move in it), is seen, and every control has a name for a screen reader.
     await withPage(async (page) => {
       await page.goto(`${base}/`);
       await visible(page, "#dialog", 30000);
       const caption = await page.$eval("#dialog .caption", (e) => e.textContent);
       if (caption !== "Velmora Passage") fail(`dialog caption "${caption}"`);
       for (const text of ["DirectDraw 7", "DirectDraw 3 (NT)", "Window Mode", "Configure sound...", "Go", "Graphics driver"]) {
-        const n = await page.$$eval("#dialog .dialog-body > *", (els, t) => els.filter((e) => e.textContent.trim() === t).length, text);
+        const n = await page.$$eval("#dialog button, #dialog label, #dialog .group", (els, t) => els.filter((e) => e.textContent.trim() === t).length, text);
         if (n !== 1) fail(`no "${text}" in the form`);
       }
       if (!(await page.$eval("#control-1003 input", (e) => e.checked))) fail("DirectDraw 7 is not checked first");
-      await page.click("#control-1004");
-      await page.click("#control-1");
+      const focused = () => page.evaluate(() => {
+        const e = document.activeElement, control = e && e.closest("[id]");
+        const s = getComputedStyle(e);
+        return { id: control ? control.id : "", ring: s.outlineStyle === "solid" && parseFloat(s.outlineWidth) >= 2 };
+      });
+      await page.waitForFunction(() => document.activeElement && document.activeElement.id === "control-1", { timeout: 5000 })
+        .catch(() => fail("Go does not have the focus when the form opens"));
+      const order = ["control-1"];
+      for (let i = 0; i < 3; ++i) {
+        await page.keyboard.press("Tab");
+        const f = await focused();
+        if (!f.ring) fail(`no visible focus on ${f.id}`);
+        order.push(f.id);
+      }
+      await page.keyboard.down("Shift");
+      await page.keyboard.press("Tab");
+      await page.keyboard.up("Shift");
+      order.push((await focused()).id);
+      const want = ["control-1", "control-1000", "control-1005", "control-1003", "control-1005"];
+      if (order.join() !== want.join()) fail(`focus order ${order.join(" ")}, not ${want.join(" ")}`);
+      console.log(`form: Tab goes ${order.slice(0, 4).join(", ")} and back with Shift+Tab; the focus is drawn`);
+      await page.keyboard.press("Tab");
+      await page.keyboard.press("ArrowDown");
+      if ((await focused()).id !== "control-1004" || !(await page.$eval("#control-1004 input", (e) => e.checked))) {
+        fail("the arrow key did not move to Window Mode");
+      }
+      // The sound panel by keyboard: Enter opens it, Escape leaves it and gives the focus back.
+      await page.focus("#control-1000");
+      await page.keyboard.press("Enter");
+      await visible(page, "#sound", 5000);
+      if ((await focused()).id !== "sound-ok") fail("the sound panel opened without the focus on OK");
+      if (engine === "chromium") {
+        const tree = await page.accessibility.snapshot({ interestingOnly: false });
+        const all = [], walk = (n, roles) => { all.push({ ...n, roles }); for (const c of n.children || []) walk(c, [...roles, n.role]); };
+        walk(tree, []);
+        const has = (role, name, within) => all.some((n) => n.role === role &&
+          (name instanceof RegExp ? name.test(n.name) : n.name === name) && (!within || n.roles.includes(within)));
+        const wanted = [["dialog", "Velmora Passage"], ["button", "Go"], ["button", "Configure sound..."],
+          ["button", "About Velmora Passage (opens a new page)"], ["radiogroup", "Graphics driver"],
+          ["radio", "DirectDraw 3 (NT)", "radiogroup"], ["radio", "DirectDraw 7", "radiogroup"], ["radio", "Window Mode", "radiogroup"],
+          ["dialog", "Sound"], ["checkbox", "Play the music"], ["combobox", /^Buffer/], ["button", "OK"], ["button", "Cancel"]];
+        for (const [role, name, up] of wanted) if (!has(role, name, up)) fail(`no ${role} "${name}" for a screen reader:\n${JSON.stringify(tree, null, 1)}`);
+        console.log(`form: a screen reader finds ${wanted.map(([r, n]) => `${r} "${n.source || n}"`).join(", ")}`);
+      }
+      await page.keyboard.press("Escape");
+      if (await isVisible(page, "#sound") || (await focused()).id !== "control-1000") fail("Escape did not close the sound panel");
+      await page.focus("#control-1004 input");
+      await page.keyboard.press("Enter");
       await visible(page, "#canvas", 10000);
       if (await isVisible(page, "#dialog")) fail("the form stayed after Go");
-      await sleep(3000);
-      const shot = await canvasShot(page);
-      const box = await (await page.$("#canvas")).boundingBox();
-      console.log(`form: Window Mode + Go plays in a ${box.width}x${box.height} canvas`);
+      if (await page.evaluate(() => document.fullscreenElement !== null)) fail("Window Mode took the full screen");
+      await sleep(2000);
+      const box = await rect(page, "#canvas");
+      console.log(`form: Window Mode (chosen with the keys) + Enter plays in a ${box.width}x${box.height} canvas`);
       if (box.width % 320 !== 0 || box.width / 320 !== box.height / 240) fail("the canvas is not a whole scale of 320x240");
+      await showsPicture(page, box, "Window Mode");
       await page.keyboard.press("Escape");
       await showEnded(page);
       console.log("form: Escape ended the show; the page offers to play again");
-      if (shot.length < 1000) fail("no picture");
     });
     // DirectDraw 7, the form's first choice: Go takes the browser's full screen, the picture's aspect kept.
     await withPage(async (page) => {
@@ -188,7 +303,9 @@ const tests = {
       });
       const sharp = shown.pixels === "pixelated" || shown.pixels === "crisp-edges";
       if (shown.fit !== "contain" || !sharp) fail("full screen: " + JSON.stringify(shown));
-      console.log(`form: DirectDraw 7 + Enter plays full screen (${shown.w}x${shown.h}, aspect kept, sharp pixels)`);
+      const w = Math.min(shown.w, shown.h * 4 / 3), h = w * 3 / 4;
+      await showsPicture(page, { x: (shown.w - w) / 2, y: (shown.h - h) / 2, width: w, height: h }, "full screen");
+      console.log(`form: DirectDraw 7 + Enter plays full screen (${shown.w}x${shown.h}, the picture ${w}x${h} in the middle, sharp pixels)`);
       await page.keyboard.press("Escape");
       await showEnded(page);
     });
@@ -199,6 +316,204 @@ const tests = {
       const text = await page.$eval("#message .body", (e) => e.textContent);
       if (caption !== "Error" || text !== "CRC Check on zip failed") fail(`damaged archive: "${caption}": "${text}"`);
       console.log(`form: a damaged data.wef shows "${caption}: ${text}"`);
+    });
+  },
+
+  // The page before the form: a progress bar from the first paint, growing with the bytes; a download that
+  // fails names its file and offers "Try again", which loads the rest and goes on to the form. BASE is a
+  // tests/web/fault_server.py serving the build, told its faults through /-/fault.
+  async loading([out]) {
+    const fault = async (file, kind) => {
+      const r = await fetch(`${base}/-/fault?file=${encodeURIComponent(file)}&kind=${kind}`);
+      if (!r.ok) fail("the fault server did not answer");
+    };
+    await withPage(async (page) => {
+      await fault("*", "slow");
+      await page.goto(`${base}/`, { waitUntil: "domcontentloaded" });
+      await visible(page, "#loading", 5000);
+      const seen = [];
+      let pictured = false;
+      while (!(await isVisible(page, "#dialog"))) {
+        const now = await page.$eval("#loading", (e) => ({
+          percent: Number(e.querySelector("[role=progressbar]").getAttribute("aria-valuenow")),
+          line: e.querySelector("#loading-line").textContent, shown: getComputedStyle(e).display !== "none",
+        }));
+        if (now.shown) seen.push(now);
+        if (!pictured && now.percent >= 30 && now.percent <= 70) {
+          await page.screenshot({ path: `${out}/loading_progress_${engine}.png` });
+          pictured = true;
+        }
+        if (seen.length > 600) fail("the form never came");
+        await sleep(100);
+      }
+      const percents = seen.map((s) => s.percent), between = new Set(percents.filter((p) => p > 0 && p < 100));
+      if (percents.some((p, i) => i && p < percents[i - 1])) fail(`the bar went back: ${percents.join(" ")}`);
+      if (between.size < 3) fail(`the bar did not grow with the bytes: ${percents.join(" ")}`);
+      const sized = seen.map((s) => s.line).find((l) => /^Loading: [\d.]+ [kM]B of [\d.]+ MB$/.test(l));
+      if (!sized) fail(`no "Loading: ... of ... MB" line: ${[...new Set(seen.map((s) => s.line))].join(" | ")}`);
+      if (await isVisible(page, "#loading")) fail("the progress bar stayed with the form");
+      console.log(`loading: the bar stood at ${[...between].join(" ")} % ("${sized}") and gave way to the form`);
+    });
+    // A missing file, a connection closed half-way and a server that stops sending: the page names the file
+    // and what happened; "Try again" once the server is well again brings the form.
+    const cases = [["music.xm", "missing", /music\.xm: the server answered 404/],
+      ["velmora.wasm", "cut", /velmora\.wasm: the download broke off (after [\d.]+ [kM]B of [\d.]+ [kM]B|before any of it came)/],
+      ["data.wef", "stall", /data\.wef: nothing arrived for 15 s \(after [\d.]+ [kM]B of [\d.]+ [kM]B\)/]];
+    for (const [file, kind, text] of cases) {
+      await withPage(async (page) => {
+        await fault("*", "none");
+        await fault(file, kind);
+        const t0 = Date.now();
+        await page.goto(`${base}/`);
+        await visible(page, "#loading-again", 40000).catch(() => fail(`${kind} ${file}: no "Try again"`));
+        const seconds = (Date.now() - t0) / 1000;
+        const said = await page.$eval("#loading-failed", (e) => e.textContent);
+        if (!text.test(said)) fail(`${kind} ${file}: the page says "${said}"`);
+        if (await isVisible(page, "#dialog")) fail(`${kind} ${file}: the form came all the same`);
+        const focus = await page.evaluate(() => document.activeElement.id);
+        if (focus !== "loading-again") fail(`${kind} ${file}: "Try again" does not have the focus`);
+        await page.screenshot({ path: `${out}/loading_${kind}_${engine}.png` });
+        await fault(file, "none");
+        await page.click("#loading-again");
+        await visible(page, "#dialog", 30000).catch(() => fail(`${kind} ${file}: "Try again" did not bring the form`));
+        console.log(`loading: ${kind} ${file}: "${said}" after ${seconds.toFixed(1)} s; Try again brought the form`);
+      });
+    }
+  },
+
+  // A phone, upright and sideways (Chromium's device emulation: touch, three pixels of the screen to one of
+  // the page). The form fits and answers taps; Window Mode plays at the largest scale of whole screen
+  // pixels; DirectDraw 7 takes the full screen on the tap and asks for a landscape screen; a tap brings a
+  // close button and only a tap on it ends the show.
+  async phone([out]) {
+    for (const [width, height] of [[390, 844], [844, 390]]) {
+      const name = `${width}x${height}`;
+      const phone = async (page) => {
+        await page.emulate({
+          viewport: { width, height, isMobile: true, hasTouch: true, deviceScaleFactor: 3 },
+          userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36",
+        });
+        // What the page asks of the screen's orientation (the browser may refuse; the page goes on).
+        await page.evaluateOnNewDocument(() => {
+          window.orientationAsked = [];
+          if (screen.orientation) screen.orientation.lock = (o) => { window.orientationAsked.push(o); return Promise.reject(new Error("no")); };
+        });
+        await page.goto(`${base}/`);
+        await visible(page, "#dialog", 30000);
+      };
+      const inside = async (page, selector, what) => {
+        const r = await rect(page, selector);
+        if (r.left < 0 || r.top < 0 || r.right > width || r.bottom > height) fail(`${name}: ${what} runs off the screen: ${JSON.stringify(r)}`);
+        return r;
+      };
+      const endByTap = async (page, what) => {
+        await page.tap("#canvas");
+        await visible(page, "#end", 3000).catch(() => fail(`${name} ${what}: a tap brought no close button`));
+        await sleep(1000);
+        if (await isVisible(page, "#again")) fail(`${name} ${what}: a tap on the show ended it`);
+        await page.tap("#end");
+        await showEnded(page).catch(() => fail(`${name} ${what}: a tap on the close button did not end the show`));
+      };
+      await withPage(async (page) => {
+        await phone(page);
+        const form = await inside(page, "#dialog", "the form");
+        await page.screenshot({ path: `${out}/phone_form_${name}.png` });
+        await page.tap("#control-1000");
+        await visible(page, "#sound", 5000);
+        await inside(page, "#sound", "the sound panel");
+        await page.tap("#sound-cancel");
+        await page.tap("#control-1004");
+        if (!(await page.$eval("#control-1004 input", (e) => e.checked))) fail(`${name}: a tap did not choose Window Mode`);
+        await page.tap("#control-1");
+        await visible(page, "#canvas", 10000);
+        const k = Math.floor(Math.min(width * 3 / 320, height * 3 / 240));
+        const box = await inside(page, "#canvas", "the show");
+        if (Math.abs(box.width - 320 * k / 3) > 0.5 || Math.abs(box.height - 240 * k / 3) > 0.5) {
+          fail(`${name}: the show is ${box.width}x${box.height}, not ${k} screen pixels a pixel`);
+        }
+        const shot = await showsPicture(page, box, `${name} Window Mode`);
+        fs.writeFileSync(`${out}/phone_window_${name}.png`, shot);
+        console.log(`phone ${name}: the form fits (${form.width.toFixed(0)}x${form.height.toFixed(0)}); Window Mode plays at ` +
+          `${box.width.toFixed(1)}x${box.height.toFixed(1)}, ${k} screen pixels a pixel`);
+        await endByTap(page, "Window Mode");
+      });
+      await withPage(async (page) => {
+        await phone(page);
+        await page.tap("#control-1");
+        await visible(page, "#canvas", 10000);
+        await page.waitForFunction(() => document.fullscreenElement && window.orientationAsked.length, { timeout: 5000 })
+          .catch(() => fail(`${name}: the tap on Go did not take the full screen and ask for landscape`));
+        const asked = await page.evaluate(() => window.orientationAsked.join());
+        if (asked !== "landscape") fail(`${name}: the page asked for "${asked}"`);
+        const w = Math.min(width, height * 4 / 3), h = w * 3 / 4;
+        const shot = await showsPicture(page, { x: (width - w) / 2, y: (height - h) / 2, width: w, height: h }, `${name} full screen`);
+        fs.writeFileSync(`${out}/phone_full_${name}.png`, shot);
+        console.log(`phone ${name}: the tap on Go takes the full screen (asked for landscape), the picture ${w.toFixed(1)}x${h.toFixed(1)}`);
+        await endByTap(page, "full screen");
+        if (await page.evaluate(() => document.fullscreenElement !== null)) fail(`${name}: the full screen stayed after the show`);
+        console.log(`phone ${name}: a tap brings the close button, a tap on it ends the show`);
+      });
+    }
+  },
+
+  // The page hidden behind another tab for 5 s in the middle of a part: the show stands with the music,
+  // goes on in step when the page is shown again, and the sound device has no underrun.
+  async hidden([part]) {
+    await withPage(async (page, log, browser) => {
+      await page.goto(`${base}/?driver=win32gdi&part=${part}&stats`);
+      await visible(page, "#canvas", 30000);
+      await sleep(5000);
+      const other = await browser.newPage();
+      await other.bringToFront();
+      await sleep(5000);
+      const state = await page.evaluate(() => document.visibilityState);
+      await page.bringToFront();
+      await other.close();
+      await showEnded(page, 120000).catch(() => fail("the show did not end:\n" + log.join("\n")));
+      await sleep(500);
+      const text = log.join("\n");
+      const hid = log.includes("page: hidden") && log.includes("page: shown");
+      if (engine === "chromium" && !hid) fail(`the page was not hidden behind the other tab (${state}):\n${text}`);
+      console.log(hid ? "hidden: the page was hidden 5 s behind another tab" : `hidden: ${engine} kept the page ${state} behind another tab`);
+      const parts = partLengths(text);
+      if (!parts || !parts.length) fail("no part lengths:\n" + text);
+      for (const p of parts) {
+        console.log(`hidden: ${p.name} lasted ${p.shown} s in show time, the music ${p.music} s`);
+        if (Math.abs(p.shown - p.music) > 0.054) fail(`${p.name} is off its music by more than 54 ms:\n${text}`);
+      }
+      const sound = text.match(/sound: the music rendered at \d+ Hz, (\d+) underruns/);
+      if (!sound) fail("no sound line:\n" + text);
+      if (Number(sound[1]) !== 0) fail(`${sound[1]} underruns:\n${text}`);
+      console.log(text.split("\n").filter((l) => /largest gap|sound:/.test(l)).join("\n"));
+    });
+  },
+
+  // The page served from a sub-folder: every address it asks for is under it, the form's picture is there,
+  // the show plays, and the picture's page opens beside it.
+  async hosted() {
+    await withPage(async (page, log, browser) => {
+      const asked = [];
+      page.on("request", (r) => asked.push(r.url()));
+      await page.goto(`${base}/`);
+      await visible(page, "#dialog", 30000);
+      await page.waitForFunction(() => document.querySelector("#control-1005 img").naturalWidth > 0, { timeout: 5000 })
+        .catch(() => fail("the form's picture did not load"));
+      await page.click("#control-1005");
+      const about = await browser.waitForTarget((t) => t.url().endsWith("/about.html"), { timeout: 10000 })
+        .catch(() => fail("the picture did not open the about page"));
+      const aboutPage = await about.page();
+      await aboutPage.waitForFunction(() => document.readyState === "complete" && document.title.startsWith("Velmora Passage"), { timeout: 10000 })
+        .catch(() => fail("the about page did not load"));
+      await page.bringToFront();
+      await page.click("#control-1004");
+      await page.click("#control-1");
+      await visible(page, "#canvas", 10000);
+      await showsPicture(page, await rect(page, "#canvas"), "from a sub-folder");
+      await page.keyboard.press("Escape");
+      await showEnded(page);
+      const outside = asked.filter((u) => !u.startsWith(`${base}/`) && !/^(data|blob|about):/.test(u));
+      if (outside.length) fail(`addresses outside ${base}/: ${outside.join(" ")}`);
+      console.log(`hosted: ${asked.length} requests, all under ${base}/ (${[...new Set(asked.map((u) => u.slice(base.length + 1)))].join(", ")}); the show played`);
     });
   },
 
