@@ -174,9 +174,11 @@ void SDLCALL audio_callback(void*, Uint8* stream, int bytes)
     uint64_t now = clock_running_counter();
     double ticks_per_frame = static_cast<double>(SDL_GetPerformanceFrequency()) / mix_rate;
     // The device holds its buffer before it asks again; a request later than the end of the sound given
-    // before it, by more than half a buffer, found the device silent. A device that is starting fills its
-    // buffers first and may take its time to begin playing: its first few requests do not count.
-    const uint64_t slack = static_cast<uint64_t>(device_buffer_frames * ticks_per_frame / 2);
+    // before it, by more than the system's slack (half a buffer on a desktop), found the device silent. A
+    // device that is starting fills its buffers first and may take its time to begin playing: its first
+    // few requests do not count.
+    const uint64_t slack =
+        static_cast<uint64_t>(device_buffer_frames * ticks_per_frame * system_audio_slack_buffers());
     if (device_resumed.exchange(false)) given_until = now;
     if (callbacks >= 4 && now > given_until + slack) underruns.fetch_add(1);
     if (callbacks++ == 0) system_raise_audio_thread();

@@ -21,6 +21,9 @@ void system_raise_audio_thread();
 // Seconds between the sound handed to the system's audio output and the loudspeaker, where the system
 // reports it (a browser's audio context); 0 elsewhere. Safe on the thread that feeds the device.
 double system_output_latency();
+// How late, in buffers of its own, the device may ask again before it has fallen silent: half a buffer on
+// the desktops; a browser's audio node plays from a second buffer of its own, so one whole buffer there.
+double system_audio_slack_buffers();
 // 1 while the system holds the program's sound until the user acts (a browser's rule for pages that
 // were not clicked): the device cannot start yet, and is not late.
 int system_audio_held();

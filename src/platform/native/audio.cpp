@@ -4,6 +4,8 @@
 
 double system_output_latency() { return 0; }
 
+double system_audio_slack_buffers() { return 0.5; }
+
 int system_audio_held() { return 0; }
 
 void system_audio_waiting(int) {}

@@ -65,6 +65,8 @@ EM_JS(void, page_audio_waiting, (int waiting), {
 
 double system_output_latency() { return page_output_latency(); }
 
+double system_audio_slack_buffers() { return 1.0; }
+
 int system_audio_held() { return page_audio_held(); }
 
 void system_audio_waiting(int waiting) { page_audio_waiting(waiting); }
