@@ -462,6 +462,7 @@ const tests = {
     await withPage(async (page, log, browser) => {
       await page.goto(`${base}/?driver=win32gdi&part=${part}&stats`);
       await visible(page, "#canvas", 30000);
+      const t0 = Date.now();
       await sleep(5000);
       const other = await browser.newPage();
       await other.bringToFront();
@@ -470,6 +471,7 @@ const tests = {
       await page.bringToFront();
       await other.close();
       await showEnded(page, 120000).catch(() => fail("the show did not end:\n" + log.join("\n")));
+      const took = (Date.now() - t0) / 1000;
       await sleep(500);
       const text = log.join("\n");
       const hid = log.includes("page: hidden") && log.includes("page: shown");
@@ -481,6 +483,10 @@ const tests = {
         console.log(`hidden: ${p.name} lasted ${p.shown} s in show time, the music ${p.music} s`);
         if (Math.abs(p.shown - p.music) > 0.054) fail(`${p.name} is off its music by more than 54 ms:\n${text}`);
       }
+      // Paused, not played unseen: the show took the music's length and the 5 s it was hidden.
+      const music = parts.reduce((sum, p) => sum + p.music, 0);
+      console.log(`hidden: the show took ${took.toFixed(1)} s for ${music.toFixed(1)} s of music`);
+      if (hid && took < music + 4) fail(`the show went on while the page was hidden (${took.toFixed(1)} s for ${music.toFixed(1)} s of music)`);
       const sound = text.match(/sound: the music rendered at \d+ Hz, (\d+) underruns/);
       if (!sound) fail("no sound line:\n" + text);
       if (Number(sound[1]) !== 0) fail(`${sound[1]} underruns:\n${text}`);
@@ -513,7 +519,8 @@ const tests = {
       await showEnded(page);
       const outside = asked.filter((u) => !u.startsWith(`${base}/`) && !/^(data|blob|about):/.test(u));
       if (outside.length) fail(`addresses outside ${base}/: ${outside.join(" ")}`);
-      console.log(`hosted: ${asked.length} requests, all under ${base}/ (${[...new Set(asked.map((u) => u.slice(base.length + 1)))].join(", ")}); the show played`);
+      const files = [...new Set(asked.filter((u) => u.startsWith(base)).map((u) => u.slice(base.length + 1) || "(the page)"))];
+      console.log(`hosted: ${asked.length} requests, all under ${base}/ (${files.join(", ")}); the show played`);
     });
   },
 
