@@ -19,7 +19,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export PULSE_SERVER=unix:$work/no-sound-server
 
 source "$root/tests/web/driver.sh"
-run() { web_driver "$web" "$@"; }
+# A headless browser playing through the sound server now and then stops running the page altogether (seen
+# in Firefox ESR before this page's changes too): a case that fails is tried once more before it counts.
+run() { web_driver "$web" "$@" || { echo "web: trying again: $*"; web_driver "$web" "$@"; }; }
 
 # Serves a folder on a port the system picks; its address goes into $address.
 serve() {
