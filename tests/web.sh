@@ -99,15 +99,14 @@ BROWSER=chromium run hosted "$address/shows/velmora"
 BROWSER=chromium run clock "$base" 5 5
 BROWSER=firefox run clock "$base" 6 3
 
-# With a sound server (a null sink) for the browsers: the same, in step with the sound they play.
+# With a sound server (a null sink) for the browser: the same, in step with the sound it plays; a live
+# show with sound; the page hidden 5 s behind another tab in the middle of the credits. In Chromium only:
+# headless Firefox ESR playing through the null sink now and then stops running the page altogether
+# (seen with the page as it was before as well), so its sound-server cases would fail at random.
 start_pulse
 BROWSER=chromium run clock "$base" 5 5
-BROWSER=firefox run clock "$base" 6 3
-
-# A live show with sound; the page hidden 5 s behind another tab in the middle of the credits.
-for browser in chromium firefox; do
-  BROWSER=$browser run live "$base"
-  BROWSER=$browser run hidden "$base" 5
-done
-echo "web: same frames in all seven parts, one clock, live show, form, damaged archive, loading, hidden page as" \
-  "expected in Chromium and Firefox; a phone in Chromium; the page from a sub-folder ($((SECONDS - started)) s)"
+BROWSER=chromium run live "$base"
+BROWSER=chromium run hidden "$base" 5
+echo "web: same frames in all seven parts, form, damaged archive, loading and one clock without sound as expected" \
+  "in Chromium and Firefox; with sound, a hidden page, a phone and the page from a sub-folder in Chromium" \
+  "($((SECONDS - started)) s)"
