@@ -161,13 +161,13 @@ void release_run()
     sh.frame = sh.frozen = spare_frame = nullptr;
 }
 
-// Both 320x240 buffers, cleared.
-bool make_buffers()
+// Both 320x240 buffers, cleared; on failure the box through `report` (before the display opens: fail).
+bool make_buffers(void (*report)(const char* text, const char* caption) = fail)
 {
     sh.frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
     spare_frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
     if (sh.frame && spare_frame) return true;
-    fail("Too little memory..\nAlready?!", "Failed");
+    report("Too little memory..\nAlready?!", "Failed");
     return false;
 }
 
@@ -229,9 +229,7 @@ void step_run()
             std::snprintf(message, sizeof message, "Error initializing MIDAS: %s", music_error_text());
             return fail_open(message, "Failed");
         }
-        sh.frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
-        spare_frame = pixmap_create(SCREEN_W, SCREEN_H, PIXMAP_CLEAR);
-        if (!sh.frame || !spare_frame) return fail_open("Too little memory..\nAlready?!", "Failed");
+        if (!make_buffers(fail_open)) return;
         demo_srand(1);
         plat_clock_restart();
         if (!sh.jumping) record_next_run();
